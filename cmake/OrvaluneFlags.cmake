@@ -1,0 +1,27 @@
+# Compiler settings shared by every target.
+#
+# The visualiser's numbers must come out the same on every build (the Linux
+# library and the 32-bit Windows plug-in render identical frames from the
+# same input), so the floating-point model is pinned down here: no fused
+# multiply-add contraction, no fast-math reassociation, and SSE2 arithmetic
+# rather than the x87 stack (with its excess precision) on 32-bit x86.
+
+add_library(orvalune_warnings INTERFACE)
+target_compile_options(orvalune_warnings INTERFACE -Wall -Wextra)
+if(ORVALUNE_WERROR)
+  target_compile_options(orvalune_warnings INTERFACE -Werror)
+endif()
+
+add_library(orvalune_float_model INTERFACE)
+target_compile_options(orvalune_float_model INTERFACE -ffp-contract=off -fno-fast-math)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "86")
+    target_compile_options(orvalune_float_model INTERFACE -msse2 -mfpmath=sse)
+  endif()
+endif()
+
+if(ORVALUNE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero
+                      -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero)
+endif()

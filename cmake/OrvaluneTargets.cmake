@@ -1,0 +1,32 @@
+# orvalune_component(NAME DIR DEPS...): one static library per subsystem of
+# the visualiser, built from every source file in src/DIR.  The library code
+# runs inside a host's process: no exceptions, no RTTI, hidden symbols.
+function(orvalune_component name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
+  if(NOT sources)
+    # A subsystem with headers only so far.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE orvalune_float_model ${ARGN})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden
+                                         -fvisibility-inlines-hidden)
+  target_link_libraries(${name} PUBLIC orvalune_float_model ${ARGN} PRIVATE orvalune_warnings)
+endfunction()
+
+# orvalune_test(DIR LIBS...): one GoogleTest executable per directory of
+# tests/, built from every test file in it.
+function(orvalune_test dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(name ${dir}_tests)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARGN} orvalune_warnings GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${dir})
+endfunction()

@@ -1,0 +1,17 @@
+// Load order of the static components.  Definitions within one source file
+// are constructed in the order they appear, so this file is the order:
+//   1. the overlays' state (the ones with random contents draw here, before
+//      anything else in the library touches the generator);
+//   2. the mesh colouring's palette;
+//   3. the tunnel;
+//   4. the pattern selector;
+//   5. the overlay director;
+//   6. the spectrum analyser.
+// The frame driver's state is constant-initialised and needs no constructor.
+#include "host/components.h"
+
+namespace orvalune {
+
+constinit FrameDriver Driver{};
+
+}  // namespace orvalune

@@ -1,0 +1,18 @@
+// The library's single static components.  They are all defined in one
+// source file, components.cpp, so that they come to life in one fixed order
+// when the library loads: C++ leaves the order of constructors across source
+// files open, and the components that draw random numbers must draw first.
+#pragma once
+
+#include "host/frame_driver.h"
+
+namespace orvalune {
+
+struct FrameDriver {
+  FrameClock clock;
+  FramePhases phases;
+};
+
+extern FrameDriver Driver;
+
+}  // namespace orvalune

@@ -1,0 +1,44 @@
+// Initialize and Render: the start-up order and one frame, top to bottom.
+#include "host/components.h"
+#include "host/module_info.h"
+#include "platform/millisecond_clock.h"
+#include "raster/frame_target.h"
+#include "raster/raster_tables.h"
+
+namespace orvalune {
+
+void Initialize() {
+  // 1. mesh colouring start-up (its random grids)
+  // 2-3. lookup tables and sprites
+  BuildRasterTables();
+  // 4. frame driver start values
+  // 5. one warm-up tick of the tunnel
+}
+
+int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+               const AudioFrame* frame) {
+  (void)frame;
+  FrameDriver& driver = Driver;
+
+  // 1. warm-up counter
+  // 2. clock
+  AdvanceClock(driver.clock, ReadMilliseconds());
+  const int32_t ticks = driver.clock.ticks;
+
+  // 3-4. the host's frame, cleared to black
+  CurrentFrame.Set(pixels, width, height, pitch);
+  CurrentFrame.Clear();
+
+  // 5. main phase
+  AdvanceMainPhase(driver.phases, ticks);
+
+  // 6. camera signals, travel and shape phases
+  // 7-8. spectrum analyser: Analyze, then Tick x ticks
+  // 9-10. tunnel: Tick x ticks, BuildMesh(1.0, travelPhase)
+  // 11-12. mesh colouring: Tick x ticks, per-frame step(travelPhase)
+  // 13-14. pattern selector: Tick x ticks, Draw(travelPhase)
+  // 15-16. overlay director: Tick x ticks, Draw(travelPhase)
+  return 1;
+}
+
+}  // namespace orvalune

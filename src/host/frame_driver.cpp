@@ -1,0 +1,40 @@
+#include "host/frame_driver.h"
+
+#include "raster/scalar_math.h"
+
+namespace orvalune {
+
+namespace {
+
+float WrapPhase(double phase) { return static_cast<float>(Frac(phase)); }
+
+}  // namespace
+
+void AdvanceClock(FrameClock& clock, uint32_t milliseconds) {
+  const auto now = static_cast<int32_t>(milliseconds % 1000u);
+  const int32_t difference = clock.lastReading == 0 ? 0 : (now - clock.lastReading + 1000) % 1000;
+  clock.lastReading = now;
+  clock.tickTarget = difference / 4;
+  if (clock.tickTarget > clock.ticks + 1) {
+    ++clock.ticks;
+  } else if (clock.tickTarget < clock.ticks - 1) {
+    --clock.ticks;
+  }
+}
+
+void AdvanceMainPhase(FramePhases& phases, int32_t ticks) {
+  phases.mainPhase = WrapPhase(phases.mainPhase + ticks * 0.00004);
+}
+
+void AdvanceTravelPhase(FramePhases& phases, float drive, int32_t ticks) {
+  const float speed = static_cast<float>(drive * 0.002);
+  phases.travelPhase = WrapPhase(phases.travelPhase + speed * 12.0 * 0.1 * ticks);
+}
+
+void AdvanceShapePhase(FramePhases& phases, float splitPoint3, float roll, int32_t ticks) {
+  double step = (3.0 * splitPoint3 + 0.1) * ticks * 0.00018;
+  if (roll != 0.0f) step *= 0.3333333333333333;
+  phases.shapePhase = WrapPhase(phases.shapePhase + step);
+}
+
+}  // namespace orvalune

@@ -1,0 +1,38 @@
+// The two drawing primitives: additive anti-aliased lines and tinted sprites.
+//
+// Both exist twice: a plain reference implementation that reads like the
+// algorithm, and a fast SIMD one that gives identical pixels.  Every caller
+// uses DrawLine and DrawSprite; which implementation runs behind them is
+// chosen once, and tests can swap in another table (the reference, or a
+// recorder that logs calls instead of drawing).
+#pragma once
+
+#include <cstdint>
+
+#include "raster/raster_tables.h"
+
+namespace orvalune {
+
+// Adds a line from (x0, y0) to (x1, y1), normalised screen coordinates,
+// graded from colour0 to colour1, into CurrentFrame.
+void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1);
+
+// Adds sprite, tinted by colour, centred on (cx, cy) and size normalised
+// units across, into CurrentFrame.
+void DrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite);
+
+struct DrawPrimitives {
+  void (*drawLine)(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1);
+  void (*drawSprite)(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite);
+};
+
+// The plain implementations, the definition of every pixel.
+extern const DrawPrimitives ReferencePrimitives;
+// The SIMD implementations (the reference where the CPU has no SIMD path).
+extern const DrawPrimitives FastPrimitives;
+
+// Installs a table and returns the one it replaces.
+DrawPrimitives SetDrawPrimitives(DrawPrimitives primitives);
+DrawPrimitives CurrentDrawPrimitives();
+
+}  // namespace orvalune

@@ -1,0 +1,83 @@
+#include "raster/raster_tables.h"
+
+#include "raster/math_functions.h"
+#include "raster/scalar_math.h"
+
+namespace orvalune {
+
+LaneEntry ScaleTable[TableEntries];
+LaneEntry CoverageTable[TableEntries];
+uint32_t GlowSprite[SpriteTexels];
+uint32_t DiscSprite[SpriteTexels];
+uint32_t StarSprite[SpriteTexels];
+
+namespace {
+
+LaneEntry FourLanes(int32_t value) {
+  const auto v = static_cast<uint16_t>(value);
+  return LaneEntry{{v, v, v, v}};
+}
+
+// A raised-cosine disc: 253 at the centre, 0 from a radius of about 62.
+int32_t GlowTexel(double x, double y) {
+  const double d = MathSqrt(x * x + y * y);
+  const double t = 255.0 - 4.0 * d;
+  if (TruncToInt(t) < 0) return 0;
+  return TruncToInt(127.0 * (1.0 - MathCos(t * 0.0122718359375)));
+}
+
+// Solid out to a radius of 32, then a linear edge down to the rim.
+int32_t DiscTexel(double x, double y) {
+  if (x * x + y * y > 4096.0) return 0;
+  const int32_t v = TruncToInt(512.0 - 8.0 * MathSqrt(x * x + y * y));
+  return v > 255 ? 255 : v;
+}
+
+// Seven points where the sine term vanishes, reaching out to the rim; the
+// angle is measured from the y axis.
+int32_t StarTexel(double x, double y) {
+  const double sx = x * 0.015873015873015872;
+  const double sy = y * 0.015873015873015872;
+  const double r = MathSqrt(sx * sx + sy * sy);
+  const double s = (MathSin(7.0 * MathAtan2(x, y)) + 1.0) * 0.5;
+  // r^0.000002 is 1 everywhere but the centre, where it is 0.
+  double a = 1.0 - r * MathSqrt(s + 0.1089 * MathPow(r, 0.000002)) * 3.0303030303030303;
+  if (a > 1.0) a = 1.0;
+  if (a < 0.0) a = 0.0;
+  return TruncToInt(127.5 * (1.0 - MathCos(a * 3.14159)));
+}
+
+template <typename TexelRule>
+void BuildSprite(uint32_t* texels, TexelRule rule) {
+  for (int y = -64; y < 64; ++y) {
+    for (int x = -64; x < 64; ++x) {
+      const auto v = static_cast<uint32_t>(rule(x, y));
+      texels[(y + 64) * SpriteSize + (x + 64)] = v * 0x01010101u;
+    }
+  }
+}
+
+}  // namespace
+
+void BuildRasterTables() {
+  for (int k = 0; k < TableEntries; ++k) {
+    CoverageTable[k] = FourLanes(TruncToInt(256.0 * MathPow(k * 0.00390625, 0.5)));
+  }
+  for (int k = 0; k < TableEntries; ++k) ScaleTable[k] = FourLanes(k);
+  BuildSprite(GlowSprite, GlowTexel);
+  BuildSprite(DiscSprite, DiscTexel);
+  BuildSprite(StarSprite, StarTexel);
+}
+
+uint32_t ScalePackedColor(uint32_t colour, int32_t k) {
+  const uint32_t factor = ScaleTable[ClampInt(k, 0, TableEntries - 1)].lane[0];
+  uint32_t result = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t channel = (((colour >> shift) & 0xFFu) * factor) >> 8;
+    if (channel > 255u) channel = 255u;
+    result |= channel << shift;
+  }
+  return result;
+}
+
+}  // namespace orvalune

@@ -1,0 +1,45 @@
+// The two four-lane lookup tables and the three grey sprite textures, built
+// once by Initialize and read-only afterwards.
+#pragma once
+
+#include <cstdint>
+
+namespace orvalune {
+
+// One table entry: the same 16-bit value in four lanes, one per byte lane of
+// a pixel (blue, green, red, top), so a packed multiply can use it whole.
+struct alignas(8) LaneEntry {
+  uint16_t lane[4];
+};
+
+inline constexpr int TableEntries = 257;  // indices 0..256 inclusive
+
+// Entry k scales a channel by k/256: ScaleTable[256] leaves it unchanged.
+extern LaneEntry ScaleTable[TableEntries];
+
+// Entry k is trunc(16 x sqrt(k)): the weight of a pixel covered k/256 by a
+// line.  Square roots keep the summed energy of the two straddled pixels
+// constant, so a moving wire does not pulse.
+extern LaneEntry CoverageTable[TableEntries];
+
+inline constexpr int SpriteSize = 128;
+inline constexpr int SpriteTexels = SpriteSize * SpriteSize;
+
+// Texel (i, j) stands for the offset (i - 64, j - 64); each holds one grey
+// value in all four byte lanes.
+extern uint32_t GlowSprite[SpriteTexels];
+extern uint32_t DiscSprite[SpriteTexels];
+extern uint32_t StarSprite[SpriteTexels];
+
+// Read-only handle to a sprite's texel (0, 0).
+using SpriteHandle = const uint32_t*;
+
+// Fills CoverageTable, ScaleTable, GlowSprite, DiscSprite and StarSprite, in
+// that order.
+void BuildRasterTables();
+
+// A packed colour with every channel scaled by ScaleTable[k] (k/256, rounded
+// down); k outside 0..256 is limited to it.
+uint32_t ScalePackedColor(uint32_t colour, int32_t k);
+
+}  // namespace orvalune

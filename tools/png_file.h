@@ -1,0 +1,15 @@
+// Writing 0x00RRGGBB frames as PNG images.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace orvalune::tools {
+
+// Writes width x height pixels, rows pitch pixels apart, as an 8-bit RGB
+// PNG.  Returns an empty string on success, else a one-line reason.
+std::string WritePng(const std::string& path, std::span<const uint32_t> pixels, int width,
+                     int height, int pitch);
+
+}  // namespace orvalune::tools
