@@ -29,10 +29,10 @@ struct SpectrumAnalyzer {
   float splitPointAvg[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   float dominantBinAvg[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   float levelSpreadAvg[4] = {};
-  float binPeak[2][SpectrumBins] = {};          // held peak of weightedSpectrum per bin
-  float binRise[2][SpectrumBins] = {};          // this frame's rise above binPeak
+  float binPeak[2][SpectrumBins] = {};             // held peak of weightedSpectrum per bin
+  float binRise[2][SpectrumBins] = {};             // this frame's rise above binPeak
   uint8_t weightedSpectrum[2][SpectrumBins] = {};  // bytes tilted toward the high bins
-  float levelAverage[LevelChannels] = {};       // long-run mean of rawLevel
+  float levelAverage[LevelChannels] = {};          // long-run mean of rawLevel
 
   // Per-frame step: spectrum points at channel 0's 256 bins followed by
   // channel 1's.

@@ -7,14 +7,14 @@ namespace {
 constexpr char DisplayName[] = "The Orvalune";
 
 constinit const ModuleInfo TheModuleInfo = {
-    0u,            // version
-    DisplayName,   // name
-    2u,            // flags
-    &Initialize,   // initialisation entry
-    &Render,       // per-frame entry
-    &SettingsStub, // save settings
-    &SettingsStub, // open settings: the same stub
-    {0u, 0u, 0u},  // reserved
+    0u,             // version
+    DisplayName,    // name
+    2u,             // flags
+    &Initialize,    // initialisation entry
+    &Render,        // per-frame entry
+    &SettingsStub,  // save settings
+    &SettingsStub,  // open settings: the same stub
+    {0u, 0u, 0u},   // reserved
 };
 
 }  // namespace

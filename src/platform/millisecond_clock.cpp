@@ -1,8 +1,8 @@
 #include "platform/millisecond_clock.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 #else
 #include <time.h>
 #endif
@@ -20,8 +20,8 @@ uint32_t SystemMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   // Unsigned arithmetic: the count wraps at 2^32 like the Windows timer.
-  const uint64_t millis = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                          static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  const uint64_t millis =
+      static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(millis);
 #endif
 }

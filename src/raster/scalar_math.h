@@ -19,14 +19,10 @@ constexpr int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) {
 }
 
 // 2t - 0.5 limited to 0..1: 0 up to t = 0.25, 1 from t = 0.75.
-constexpr float Ramp2(float t) {
-  return ClampFloat(static_cast<float>(2.0 * t - 0.5), 0.0f, 1.0f);
-}
+constexpr float Ramp2(float t) { return ClampFloat(static_cast<float>(2.0 * t - 0.5), 0.0f, 1.0f); }
 
 // 4t - 1.5 limited to 0..1: 0 up to t = 0.375, 1 from t = 0.625.
-constexpr float Ramp4(float t) {
-  return ClampFloat(static_cast<float>(4.0 * t - 1.5), 0.0f, 1.0f);
-}
+constexpr float Ramp4(float t) { return ClampFloat(static_cast<float>(4.0 * t - 1.5), 0.0f, 1.0f); }
 
 // Truncation toward zero that is defined for every double: values beyond the
 // int32 range saturate and NaN gives 0.  The visualiser's own values always

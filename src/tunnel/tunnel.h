@@ -13,14 +13,14 @@ inline constexpr int ProfileSamples = 24;
 inline constexpr int TunnelRings = 14;
 
 struct TunnelSection {
-  Vec3 position;                    // centre of the ring
-  Vec3 up;                          // unit vectors of the ring's frame
+  Vec3 position;  // centre of the ring
+  Vec3 up;        // unit vectors of the ring's frame
   Vec3 right;
-  Vec3 forward;                     // where the tube continues
+  Vec3 forward;                        // where the tube continues
   float profile[ProfileSamples] = {};  // radius multipliers around the ring
-  float radiusScale = 0.0f;         // ring radius before the profile
-  float offsetX = 0.0f;             // camera offset from the centre line along
-  float offsetY = 0.0f;             //   right and up, in radiusScale units
+  float radiusScale = 0.0f;            // ring radius before the profile
+  float offsetX = 0.0f;                // camera offset from the centre line along
+  float offsetY = 0.0f;                //   right and up, in radiusScale units
 };
 
 // The steering values of one tick, computed once per frame by the driver.

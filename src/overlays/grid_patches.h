@@ -1,0 +1,16 @@
+// Patches of grid lifted off the tunnel wall.
+#pragma once
+
+#include "overlays/overlay_context.h"
+#include "overlays/overlay_machine.h"
+
+namespace orvalune {
+
+struct GridPatches {
+  OneWayFade machine;
+  float wanderPhase = 0.0f;  // advanced per tick
+  // Updates the machine from the trigger (1.0 or 0.0), then draws if it says so.
+  void Draw(float trigger, const OverlayContext& context);
+};
+
+}  // namespace orvalune

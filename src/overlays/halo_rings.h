@@ -1,0 +1,16 @@
+// Concentric rings breathing with the low mids at mesh column 30.
+#pragma once
+
+#include "overlays/overlay_context.h"
+#include "overlays/overlay_machine.h"
+
+namespace orvalune {
+
+struct HaloRings {
+  HalfPhaseGate machine;
+
+  // Updates the machine from the trigger (1.0 or 0.0), then draws if it says so.
+  void Draw(float trigger, const OverlayContext& context);
+};
+
+}  // namespace orvalune
