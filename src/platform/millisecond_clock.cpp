@@ -1,8 +1,9 @@
 #include "platform/millisecond_clock.h"
 
 #if defined(_WIN32)
-#include <mmsystem.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <mmsystem.h>
 #else
 #include <time.h>
 #endif
