@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "orvalune_plugin.h"
+#include "platform/export.h"
 
 namespace orvalune {
 
@@ -17,9 +18,9 @@ static_assert(sizeof(void*) != 4 || sizeof(ModuleInfo) == 40, "ten 32-bit words"
 // The one static record, never modified; the host reads it in place.
 const ModuleInfo* QueryModuleInfo();
 
-void Initialize();
-int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
-               const AudioFrame* frame);
-int32_t SettingsStub();
+ORVALUNE_HOST_ENTRY void Initialize();
+ORVALUNE_HOST_ENTRY int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                                   const AudioFrame* frame);
+ORVALUNE_HOST_ENTRY int32_t SettingsStub();
 
 }  // namespace orvalune

@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails unless the plug-in's dynamic symbol table defines exactly the entry
 # points of the contract.
 #   cmake -DNM=... -DLIBRARY=... -DEXPECTED="A;B" -P check_exports.cmake

@@ -5,7 +5,9 @@
 #include "platform/export.h"
 #include "platform/millisecond_clock.h"
 
-ORVALUNE_EXPORT const OrvaluneModuleInfo* QueryModule(void) { return orvalune::QueryModuleInfo(); }
+ORVALUNE_EXPORT ORVALUNE_HOST_ENTRY const OrvaluneModuleInfo* QueryModule(void) {
+  return orvalune::QueryModuleInfo();
+}
 
 #if !defined(_WIN32)
 ORVALUNE_EXPORT void OrvaluneSetClock(OrvaluneMillisecondsFn millis) {

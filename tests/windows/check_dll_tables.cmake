@@ -1,0 +1,46 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails unless the Windows plug-in exports exactly QueryModule, imports only
+# system DLLs and carries no thread-local storage (and so no TLS callbacks).
+#   cmake -DOBJDUMP=... -DLIBRARY=Orvalune.dll -P check_dll_tables.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot read ${LIBRARY}")
+endif()
+
+# The export names are listed under "[Ordinal/Name Pointer] Table", up to the
+# next blank line.
+string(FIND "${table}" "[Ordinal/Name Pointer] Table" start)
+set(names "")
+if(start GREATER -1)
+  string(SUBSTRING "${table}" ${start} -1 names)
+  string(FIND "${names}" "\n\n" stop)
+  string(SUBSTRING "${names}" 0 ${stop} names)
+endif()
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_@]*\n" export_lines "${names}\n")
+set(exports)
+foreach(line IN LISTS export_lines)
+  string(REGEX REPLACE "^\\[ *[0-9]+\\] ([^\n]*)\n$" "\\1" name "${line}")
+  list(APPEND exports ${name})
+endforeach()
+if(NOT exports STREQUAL "QueryModule")
+  message(FATAL_ERROR "exports: [${exports}], expected exactly QueryModule")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" dll_lines "${table}")
+set(allowed kernel32.dll msvcrt.dll winmm.dll)
+foreach(line IN LISTS dll_lines)
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST allowed)
+    message(FATAL_ERROR "unexpected import of ${dll}")
+  endif()
+endforeach()
+
+if(table MATCHES "Entry 9 ([0-9a-fA-F]+) ([0-9a-fA-F]+) Thread Storage Directory")
+  set(tls_address ${CMAKE_MATCH_1})
+  set(tls_size ${CMAKE_MATCH_2})
+  if(NOT tls_address MATCHES "^0+$" OR NOT tls_size MATCHES "^0+$")
+    message(FATAL_ERROR "the DLL has a thread-local storage directory")
+  endif()
+endif()
+message(STATUS "exports: ${exports}; imports: ${dll_lines}")
