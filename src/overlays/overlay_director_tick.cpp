@@ -1,0 +1,75 @@
+// The overlay director's per-tick step: fades, flights and phases, one step
+// per overlay, in a fixed order.
+#include "overlays/overlay_director.h"
+
+namespace orvalune {
+
+namespace {
+
+struct FadeRates {
+  float rise;
+  float fall;
+};
+
+// Per tick, from dark to full and back.
+constexpr FadeRates SparkFieldFade{0.004f, 0.005f};
+constexpr FadeRates PaletteOrbsFade{0.003f, 0.002f};
+constexpr FadeRates CometStreaksFade{0.003f, 0.002f};
+constexpr FadeRates ZigzagRailsFade{0.003f, 0.002f};
+constexpr FadeRates WallBlocksFade{0.002f, 0.001f};
+constexpr FadeRates GridPatchesFade{0.004f, 0.004f};
+
+template <typename Machine>
+void AdvanceFade(Machine& machine, FadeRates rates) {
+  machine.Tick(rates.rise, rates.fall);
+}
+
+double Wide(float value) { return value; }
+
+float Advance(float phase, double step) { return static_cast<float>(phase + step); }
+
+// A phase that wraps forward: once past 1 it comes back by a whole turn.
+float WrapAbove(float phase) {
+  return phase > 1.0f ? static_cast<float>(static_cast<double>(phase) - 1.0) : phase;
+}
+
+float WrapBelow(float phase) {
+  return phase < 0.0f ? static_cast<float>(static_cast<double>(phase) + 1.0) : phase;
+}
+
+}  // namespace
+
+void OverlayDirector::Tick(OverlayObjects& overlays, const SpectrumAnalyzer& analyzer) const {
+  const float* level = analyzer.level;
+  const float* peak = analyzer.peak;
+
+  // 1.
+  AdvanceFade(overlays.cometStreaks.machine, CometStreaksFade);
+
+  // 2-4. The orbs wobble with the bass and drift along with the low peak.
+  PaletteOrbs& orbs = overlays.paletteOrbs;
+  orbs.wobblePhase = WrapAbove(Advance(orbs.wobblePhase, (Wide(level[0]) + 0.3f) * 0.0004f));
+  orbs.driftPhase = WrapAbove(Advance(orbs.driftPhase, (Wide(peak[1]) + 0.5f) * 0.0015f));
+  AdvanceFade(orbs.machine, PaletteOrbsFade);
+
+  // 5-6. The sparks drift inward only while the mid peak is above about 0.17.
+  SparkField& sparks = overlays.sparkField;
+  const double midDrive = (Wide(peak[2]) + 1.0) * peak[2] - 0.2f;
+  sparks.flowPhase = Advance(sparks.flowPhase, (midDrive > 0.0 ? midDrive : 0.0) * 0.008f);
+  AdvanceFade(sparks.machine, SparkFieldFade);
+
+  // 7-9. The octahedra wander with the treble and spin with the side balance.
+  TumblingOctahedra& octahedra = overlays.tumblingOctahedra;
+  octahedra.pathPhase = Advance(octahedra.pathPhase, Wide(peak[4]) * 0.0005f);
+  octahedra.spinPhase =
+      WrapAbove(WrapBelow(Advance(octahedra.spinPhase, (Wide(peak[8]) - peak[9]) * 0.015f)));
+  octahedra.machine.Tick();
+
+  // 10-13.
+  AdvanceFade(overlays.gridPatches.machine, GridPatchesFade);
+  overlays.gridPatches.wanderPhase = Advance(overlays.gridPatches.wanderPhase, 0.00003f);
+  AdvanceFade(overlays.zigzagRails.machine, ZigzagRailsFade);
+  AdvanceFade(overlays.wallBlocks.machine, WallBlocksFade);
+}
+
+}  // namespace orvalune
