@@ -1,0 +1,152 @@
+#include "raster/draw_line_plan.h"
+
+#include <cmath>
+
+#include "raster/draw_fixed_point.h"
+#include "raster/frame_target.h"
+
+namespace orvalune {
+
+namespace {
+
+constexpr double Fixed15 = 32768.0;
+constexpr double Fixed7 = 128.0;
+
+struct PixelPoint {
+  float x;
+  float y;
+};
+
+// Moves point p along the line towards q until its coordinate `along`
+// equals edge; `across` follows.  The ratio and the result are rounded to
+// float like every stored clip value.
+void SlideToEdge(float& along, float& across, float qAlong, float qAcross, float edge) {
+  const float ratio = static_cast<float>((static_cast<double>(along) - edge) /
+                                         (static_cast<double>(qAlong) - along));
+  across = static_cast<float>(across - (static_cast<double>(qAcross) - across) * ratio);
+  along = edge;
+}
+
+// The fixed order of the four clips.  The start point may reject the line;
+// the end point only slides.  Returns false when the line is rejected.
+bool ClipToFrame(PixelPoint& p0, PixelPoint& p1, float maxX, float maxY) {
+  // 1. start point, vertical edges (being on the last column counts as past it)
+  if (p0.x < 0.0f) {
+    if (p1.x <= 0.0f) return false;
+    SlideToEdge(p0.x, p0.y, p1.x, p1.y, 0.0f);
+  } else if (p0.x >= maxX) {
+    if (p1.x >= maxX) return false;
+    SlideToEdge(p0.x, p0.y, p1.x, p1.y, maxX);
+  }
+  // 2. start point, horizontal edges (the last row itself is inside)
+  if (p0.y < 0.0f) {
+    if (p1.y <= 0.0f) return false;
+    SlideToEdge(p0.y, p0.x, p1.y, p1.x, 0.0f);
+  } else if (p0.y > maxY) {
+    if (p1.y >= maxY) return false;
+    SlideToEdge(p0.y, p0.x, p1.y, p1.x, maxY);
+  }
+  // 3.-4. end point.  A start that slid onto the end's coordinate leaves the
+  // whole line beyond that edge, and sliding would divide by zero: nothing
+  // of it is visible.
+  if (p1.x < 0.0f || p1.x > maxX) {
+    if (p0.x == p1.x) return false;
+    SlideToEdge(p1.x, p1.y, p0.x, p0.y, p1.x < 0.0f ? 0.0f : maxX);
+  }
+  if (p1.y < 0.0f || p1.y > maxY) {
+    if (p0.y == p1.y) return false;
+    SlideToEdge(p1.y, p1.x, p0.y, p0.x, p1.y < 0.0f ? 0.0f : maxY);
+  }
+  return true;
+}
+
+bool Inside(PixelPoint p, float maxX, float maxY) {
+  return p.x >= 0.0f && p.x <= maxX && p.y >= 0.0f && p.y <= maxY;
+}
+
+bool Finite(PixelPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+int32_t Channel(uint32_t colour, int lane) {
+  return static_cast<int32_t>((colour >> (8 * lane)) & 0xFFu);
+}
+
+}  // namespace
+
+bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+              LinePlan& plan) {
+  const FrameTarget& frame = CurrentFrame;
+  if (!frame.HasArea()) return false;
+
+  // 1. pixel space
+  PixelPoint p0{static_cast<float>((x0 + 1.0) * frame.halfWidth),
+                static_cast<float>((y0 + 1.0) * frame.halfHeight)};
+  PixelPoint p1{static_cast<float>((x1 + 1.0) * frame.halfWidth),
+                static_cast<float>((y1 + 1.0) * frame.halfHeight)};
+  // An infinite or NaN coordinate has no place on the line; every clip of it
+  // would only produce NaN.
+  if (!Finite(p0) || !Finite(p1)) return false;
+
+  // 2.-3. clip only when an endpoint is outside
+  if (!Inside(p0, frame.maxX, frame.maxY) || !Inside(p1, frame.maxX, frame.maxY)) {
+    if (!ClipToFrame(p0, p1, frame.maxX, frame.maxY)) return false;
+  }
+
+  // 4. major axis: ties step along x
+  plan.steep =
+      std::fabs(static_cast<double>(p0.y) - p1.y) > std::fabs(static_cast<double>(p0.x) - p1.x);
+  float a0 = plan.steep ? p0.y : p0.x;
+  float b0 = plan.steep ? p0.x : p0.y;
+  float a1 = plan.steep ? p1.y : p1.x;
+  float b1 = plan.steep ? p1.x : p1.y;
+
+  // 5. order along the major axis, colours travelling with their ends
+  if (a0 > a1) {
+    const float a = a0, b = b0;
+    a0 = a1, b0 = b1, a1 = a, b1 = b;
+    const uint32_t c = colour0;
+    colour0 = colour1, colour1 = c;
+  }
+
+  // 6. set-up: the samples are the major pixels after the start up to and
+  // including the one that holds the end
+  const int64_t startPixel = TruncToInt64(a0);
+  const int64_t count = TruncToInt64(a1) - startPixel;
+  if (count < 1) return false;
+  int64_t first = startPixel + 1;
+  const float inv = static_cast<float>(1.0 / (static_cast<double>(a1) - a0));
+  const float slope = static_cast<float>((static_cast<double>(b1) - b0) * inv);
+  const float lead = static_cast<float>(first - static_cast<double>(a0));
+  int64_t pos = TruncToInt64((static_cast<double>(lead) * slope + b0) * Fixed15);
+  plan.step = static_cast<int32_t>(TruncToInt64(static_cast<double>(slope) * Fixed15));
+
+  int16_t step[ColourLanes] = {};
+  int16_t start[ColourLanes] = {};
+  for (int lane = 0; lane < 3; ++lane) {
+    const int32_t c0 = Channel(colour0, lane);
+    const int32_t c1 = Channel(colour1, lane);
+    // A line shorter than a pixel has a step beyond 16 bits; it saturates
+    // as the packed conversion to 16 bits would.
+    step[lane] = SaturateToInt16(TruncToInt64((c1 - c0) * Fixed7 * inv));
+    start[lane] =
+        static_cast<int16_t>(c0 * 128 + TruncToInt64(step[lane] * static_cast<double>(lead)));
+  }
+
+  // Samples before the frame's first major pixel or past its last write
+  // nothing.  Skipping them advances the accumulators by whole steps; the
+  // saturating sums move one way only, so n steps saturate like one sum.
+  const int32_t majorLimit = plan.steep ? frame.height : frame.width;
+  const int64_t skip = first < 0 ? -first : 0;
+  const int64_t last = first + count - 1 < majorLimit - 1 ? first + count - 1 : majorLimit - 1;
+  first += skip;
+  if (first > last) return false;
+  plan.first = static_cast<int32_t>(first);
+  plan.count = static_cast<int32_t>(last - first + 1);
+  plan.pos = pos + skip * plan.step;
+  for (int lane = 0; lane < ColourLanes; ++lane) {
+    plan.colourStep[lane] = step[lane];
+    plan.colour[lane] = SaturateToInt16(start[lane] + skip * step[lane]);
+  }
+  return true;
+}
+
+}  // namespace orvalune

@@ -1,0 +1,32 @@
+#include "raster/draw_primitives.h"
+
+#include "raster/draw_implementations.h"
+
+namespace orvalune {
+
+constinit const DrawPrimitives ReferencePrimitives{ReferenceDrawLine, ReferenceDrawSprite};
+constinit const DrawPrimitives FastPrimitives{FastDrawLine, FastDrawSprite};
+
+namespace {
+// Constant-initialised, so that components drawing from their constructors
+// (none do, but load order is not ours to rely on) already find a table.
+constinit DrawPrimitives installed{FastDrawLine, FastDrawSprite};
+}  // namespace
+
+void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+  installed.drawLine(x0, y0, x1, y1, colour0, colour1);
+}
+
+void DrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
+  installed.drawSprite(cx, cy, size, colour, sprite);
+}
+
+DrawPrimitives SetDrawPrimitives(DrawPrimitives primitives) {
+  const DrawPrimitives previous = installed;
+  installed = primitives;
+  return previous;
+}
+
+DrawPrimitives CurrentDrawPrimitives() { return installed; }
+
+}  // namespace orvalune
