@@ -14,4 +14,7 @@ namespace orvalune {
 
 constinit FrameDriver Driver{};
 
+// 6. the spectrum analyser
+SpectrumAnalyzer Analyzer;
+
 }  // namespace orvalune

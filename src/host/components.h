@@ -4,6 +4,8 @@
 // files open, and the components that draw random numbers must draw first.
 #pragma once
 
+#include "audio/spectrum_analyzer.h"
+#include "host/camera_signals.h"
 #include "host/frame_driver.h"
 
 namespace orvalune {
@@ -11,8 +13,10 @@ namespace orvalune {
 struct FrameDriver {
   FrameClock clock;
   FramePhases phases;
+  CameraSignals camera;
 };
 
 extern FrameDriver Driver;
+extern SpectrumAnalyzer Analyzer;
 
 }  // namespace orvalune

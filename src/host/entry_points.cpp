@@ -12,15 +12,16 @@ void Initialize() {
   // 2-3. lookup tables and sprites
   BuildRasterTables();
   // 4. frame driver start values
+  Driver.camera.SetStartValues();
   // 5. one warm-up tick of the tunnel
 }
 
 int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                const AudioFrame* frame) {
-  (void)frame;
   FrameDriver& driver = Driver;
 
   // 1. warm-up counter
+  driver.camera.AdvanceWarmUp();
   // 2. clock
   AdvanceClock(driver.clock, ReadMilliseconds());
   const int32_t ticks = driver.clock.ticks;
@@ -32,8 +33,16 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   // 5. main phase
   AdvanceMainPhase(driver.phases, ticks);
 
-  // 6. camera signals, travel and shape phases
+  // 6. camera signals, travel and shape phases, from the analyser as the
+  // previous frame left it.  The overlay director's MidBandFlag and
+  // OverlayQuietFlag of the previous frame go in the last two arguments; 0
+  // until the director is wired in.
+  [[maybe_unused]] const TunnelControls controls =
+      driver.camera.Advance(driver.phases, Analyzer, ticks, 0, 0);
+
   // 7-8. spectrum analyser: Analyze, then Tick x ticks
+  Analyzer.Analyze(&frame->spectrum[0][0]);
+  for (int32_t t = 0; t < ticks; ++t) Analyzer.Tick();
   // 9-10. tunnel: Tick x ticks, BuildMesh(1.0, travelPhase)
   // 11-12. mesh colouring: Tick x ticks, per-frame step(travelPhase)
   // 13-14. pattern selector: Tick x ticks, Draw(travelPhase)
