@@ -1,0 +1,177 @@
+// A wire pattern as data: which segments and sprites it draws from which
+// vertices, in which colour layers.  The eighteen patterns are tables of
+// these rules (ring_patterns.cpp, spiral_patterns.cpp, sprite_patterns.cpp)
+// read by one small interpreter, WirePattern::Draw.
+//
+// Vocabulary of the tables:
+//   - a rule draws one thing (a segment kind or a vertex sprite) from every
+//     start vertex of its VertexSet, with a LayerRule for the colours;
+//   - consecutive rules with the same pass number form one pass, walked
+//     columns outer and rows inner (or rows outer where a rule says so); at
+//     each vertex the pass's rules run in table order;
+//   - spiral patterns instead walk diagonals j and columns i, drawing each
+//     SpiralStrand from its vertex on spiral j.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+#include "patterns/pattern_frame.h"
+#include "raster/mesh_layout.h"
+#include "raster/raster_tables.h"
+
+namespace orvalune {
+
+// A set of mesh vertices, kept twice so a pass can walk it in either loop
+// order and jump straight to the vertices it draws from: bit r of
+// rowsOfColumn[c] and bit c of columnsOfRow[r] stand for vertex (r, c).
+struct VertexSet {
+  uint64_t rowsOfColumn[MeshSlices] = {};
+  uint64_t columnsOfRow[MeshRings] = {};
+
+  constexpr void Add(int row, int column) {
+    rowsOfColumn[column] |= uint64_t{1} << row;
+    columnsOfRow[row] |= uint64_t{1} << column;
+  }
+  constexpr bool Contains(int row, int column) const {
+    return ((rowsOfColumn[column] >> row) & 1u) != 0;
+  }
+};
+
+constexpr VertexSet operator&(const VertexSet& a, const VertexSet& b) {
+  VertexSet both;
+  for (int c = 0; c < MeshSlices; ++c) both.rowsOfColumn[c] = a.rowsOfColumn[c] & b.rowsOfColumn[c];
+  for (int r = 0; r < MeshRings; ++r) both.columnsOfRow[r] = a.columnsOfRow[r] & b.columnsOfRow[r];
+  return both;
+}
+
+constexpr VertexSet operator|(const VertexSet& a, const VertexSet& b) {
+  VertexSet either;
+  for (int c = 0; c < MeshSlices; ++c)
+    either.rowsOfColumn[c] = a.rowsOfColumn[c] | b.rowsOfColumn[c];
+  for (int r = 0; r < MeshRings; ++r)
+    either.columnsOfRow[r] = a.columnsOfRow[r] | b.columnsOfRow[r];
+  return either;
+}
+
+// The vertices for which test(row, column) holds.
+template <typename Test>
+constexpr VertexSet VerticesWhere(Test test) {
+  VertexSet set;
+  for (int r = 0; r < MeshRings; ++r) {
+    for (int c = 0; c < MeshSlices; ++c) {
+      if (test(r, c)) set.Add(r, c);
+    }
+  }
+  return set;
+}
+
+constexpr bool IsOneOf(int value, std::initializer_list<int> values) {
+  for (int v : values) {
+    if (v == value) return true;
+  }
+  return false;
+}
+
+inline constexpr VertexSet EveryVertex = VerticesWhere([](int, int) { return true; });
+
+// Rows with r mod modulus in remainders, every column.
+constexpr VertexSet Rows(int modulus, std::initializer_list<int> remainders) {
+  return VerticesWhere([&](int r, int) { return IsOneOf(r % modulus, remainders); });
+}
+
+// Columns with c mod modulus in remainders, every row.
+constexpr VertexSet Columns(int modulus, std::initializer_list<int> remainders) {
+  return VerticesWhere([&](int, int c) { return IsOneOf(c % modulus, remainders); });
+}
+
+// (a, b): the vertices with r mod rowModulus = a and c mod columnModulus = b.
+struct Cell {
+  int row;
+  int column;
+};
+constexpr VertexSet Cells(int rowModulus, int columnModulus, std::initializer_list<Cell> cells) {
+  return VerticesWhere([&](int r, int c) {
+    for (Cell cell : cells) {
+      if (r % rowModulus == cell.row && c % columnModulus == cell.column) return true;
+    }
+    return false;
+  });
+}
+
+// What a rule draws from its start vertex (r, c): the segment to
+// (r + rows, c + columns), indices wrapping around the mesh, or, when
+// spriteFactor is set, a vertex sprite.
+struct Draws {
+  int8_t rows = 0;
+  int8_t columns = 0;
+  float spriteFactor = 0.0f;
+  SpriteHandle sprite = nullptr;
+};
+
+inline constexpr Draws RingSegment{1, 0};
+inline constexpr Draws LengthwiseSegment{0, 1};
+inline constexpr Draws DiagonalSegment{1, 1};
+inline constexpr Draws CounterDiagonal{-1, 1};
+inline constexpr Draws ChordSegment{6, 0};
+
+constexpr Draws VertexSprite(float factor, SpriteHandle sprite) { return {0, 0, factor, sprite}; }
+
+// The layer at one end of a segment as a function of that end's vertex.
+using VertexLayer = int32_t (*)(int32_t row, int32_t column);
+
+// Start layer / end layer, or one function that each end applies to its own
+// vertex.  Sprites use the start layer.
+struct LayerRule {
+  int8_t start = 0;
+  int8_t end = 0;
+  VertexLayer eachEnd = nullptr;
+};
+
+constexpr LayerRule Layers(int start, int end) {
+  return {static_cast<int8_t>(start), static_cast<int8_t>(end)};
+}
+constexpr LayerRule Layers(int layer) { return Layers(layer, layer); }
+constexpr LayerRule EachEnd(VertexLayer layer) { return {0, 0, layer}; }
+
+enum class LoopOrder : uint8_t { ColumnsOuter, RowsOuter };
+inline constexpr LoopOrder RowsOuter = LoopOrder::RowsOuter;
+
+struct PatternRule {
+  int8_t pass;
+  Draws draws;
+  VertexSet from;
+  LayerRule layers;
+  LoopOrder order = LoopOrder::ColumnsOuter;  // taken from a pass's first rule
+};
+
+// One segment per spiral vertex.  Spiral j's vertex in column i is
+// (j + i, i) for a rising strand and (j - i, i) for a falling one.  The
+// segment is firstRun while (i div runLength) is even and secondRun while it
+// is odd.  Both ends take layerCycle[(j div spacing) mod cycleLength], unless
+// eachEnd gives each end its own.
+struct SpiralStrand {
+  int8_t rowDirection;
+  Draws firstRun;
+  Draws secondRun;
+  int8_t runLength;
+  int8_t layerCycle[4];
+  int8_t cycleLength;
+  VertexLayer eachEnd = nullptr;
+};
+
+inline constexpr int8_t Rising = 1;
+inline constexpr int8_t Falling = -1;
+
+struct WirePattern {
+  const char* name;
+  std::span<const PatternRule> rules;
+  // Spirals j = 0, spacing, 2 x spacing, .. below 60, each drawn by every strand.
+  int8_t spiralSpacing = 0;
+  std::span<const SpiralStrand> strands = {};
+
+  void Draw(const PatternInputs& inputs) const;
+};
+
+}  // namespace orvalune
