@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 
 BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev
 
-.PHONY: all deps configure build demo test test-sanitize bench format format-check clean
+.PHONY: all deps configure build demo test test-sanitize fuzz bench format format-check clean
 
 all: build
 
@@ -34,6 +34,16 @@ test-sanitize:
 	@$(MAKE) --no-print-directory test BUILD_DIR=build-sanitize BUILD_TYPE=Debug \
 	  CMAKE_FLAGS="-DORVALUNE_SANITIZE=ON -DORVALUNE_BUILD_BENCHMARKS=OFF"
 
+# The libFuzzer targets, each run for FUZZ_SECONDS from the committed seeds.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@tools/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
+	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALUNE_FUZZ=ON -DORVALUNE_SANITIZE=ON \
+	  -DORVALUNE_BUILD_TESTS=OFF -DORVALUNE_BUILD_BENCHMARKS=OFF -DORVALUNE_BUILD_TOOLS=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@tools/run-fuzzers.sh build-fuzz/tests/fuzz tests/fuzz/corpus $(FUZZ_SECONDS)
+
 bench: build
 	@$(BUILD_DIR)/bench/orvalune_bench
 
@@ -46,4 +56,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
-	@rm -rf build build-sanitize
+	@rm -rf build build-sanitize build-fuzz
