@@ -4,13 +4,29 @@
 // along +z.
 #pragma once
 
+#include <cstdint>
+
 #include "raster/mesh_layout.h"
 #include "raster/vector_math.h"
 
 namespace orvalune {
 
 inline constexpr int ProfileSamples = 24;
+inline constexpr int ProfilesPerSet = 9;
 inline constexpr int TunnelRings = 14;
+
+// The newest ring; the two after it are copies that close the spline.
+inline constexpr int NewestRing = 11;
+
+// Nine cross-section profiles of radius multipliers around a ring.
+struct ProfileSet {
+  float profile[ProfilesPerSet][ProfileSamples];
+};
+
+// The two shapes a new ring blends between, each profile scaled to mean 1 so
+// that the blend changes the ring's shape and never its size.
+extern const ProfileSet ProfileSetA;
+extern const ProfileSet ProfileSetB;
 
 struct TunnelSection {
   Vec3 position;  // centre of the ring
@@ -45,6 +61,18 @@ struct ProjectedVertex {
   float depth = 0.0f;
 };
 
+// The tube's centre line and orientation at one along value.  The centre line
+// runs from ring + 1 (blend 0) to ring + 2 (blend 1); the profile is blended
+// between ring and ring + 1.
+struct TunnelPathFrame {
+  int32_t ring = 0;    // first of the four rings of the spline, 0..10
+  double blend = 0.0;  // place within the segment, 0..1
+  Vec3 centre;
+  Vec3 up;  // each normalised on its own, so only nearly perpendicular
+  Vec3 right;
+  float scale = 0.0f;  // ring radius before the profile
+};
+
 struct Tunnel {
   TunnelSection sections[TunnelRings];  // 0 nearest; 11 newest; 12, 13 copies of 11
   float ringSin[MeshRings] = {};
@@ -67,10 +95,21 @@ struct Tunnel {
   Vec3 SurfacePointAhead(float radiusFactor, float angle, float along, float ahead) const;
   Vec3 CirclePoint(float radius, float angle, float along) const;
   Vec3 BlendedPoint(float s, float angle, float along, float w, float k) const;
+
+  // The shared evaluation behind the mesh and the point functions.  along is
+  // not limited here; the point functions limit it, the mesh does not.
+  TunnelPathFrame PathFrame(double along) const;
+  Vec3 PathForward(const TunnelPathFrame& frame) const;
+  // The wall's distance from the centre line at a place around the ring
+  // given in profile samples plus one (angle x 24 + 1).
+  double WallRadius(const TunnelPathFrame& frame, double profilePosition) const;
 };
 
 // Fills a new ring's profile and radius scale from the steering values.
 void BuildSectionProfile(TunnelSection& section, float radiusScale, float shapePhase,
                          float shapeMix, float profileTwist);
+
+// centre + x right + y up, evaluated wide and rounded once per component.
+Vec3 PointInFrame(Vec3 centre, Vec3 right, Vec3 up, double x, double y);
 
 }  // namespace orvalune
