@@ -14,6 +14,9 @@ namespace orvalune {
 
 constinit FrameDriver Driver{};
 
+// 3. the tunnel
+Tunnel TheTunnel;
+
 // 6. the spectrum analyser
 SpectrumAnalyzer Analyzer;
 

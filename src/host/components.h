@@ -7,6 +7,7 @@
 #include "audio/spectrum_analyzer.h"
 #include "host/camera_signals.h"
 #include "host/frame_driver.h"
+#include "tunnel/tunnel.h"
 
 namespace orvalune {
 
@@ -17,6 +18,7 @@ struct FrameDriver {
 };
 
 extern FrameDriver Driver;
+extern Tunnel TheTunnel;
 extern SpectrumAnalyzer Analyzer;
 
 }  // namespace orvalune

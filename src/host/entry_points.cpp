@@ -13,7 +13,8 @@ void Initialize() {
   BuildRasterTables();
   // 4. frame driver start values
   Driver.camera.SetStartValues();
-  // 5. one warm-up tick of the tunnel
+  // 5. one warm-up tick of the tunnel: regrows every ring as a straight tube
+  TheTunnel.Tick({2.0f, 20.0f, 0.0f, 0.0f, -0.08f, 0.0f, 0.0f, 10.0f, 0.0f, 0.0f, 0.0f});
 }
 
 int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
@@ -37,13 +38,14 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   // previous frame left it.  The overlay director's MidBandFlag and
   // OverlayQuietFlag of the previous frame go in the last two arguments; 0
   // until the director is wired in.
-  [[maybe_unused]] const TunnelControls controls =
-      driver.camera.Advance(driver.phases, Analyzer, ticks, 0, 0);
+  const TunnelControls controls = driver.camera.Advance(driver.phases, Analyzer, ticks, 0, 0);
 
   // 7-8. spectrum analyser: Analyze, then Tick x ticks
   Analyzer.Analyze(&frame->spectrum[0][0]);
   for (int32_t t = 0; t < ticks; ++t) Analyzer.Tick();
   // 9-10. tunnel: Tick x ticks, BuildMesh(1.0, travelPhase)
+  for (int32_t t = 0; t < ticks; ++t) TheTunnel.Tick(controls);
+  TheTunnel.BuildMesh(1.0f, driver.phases.travelPhase);
   // 11-12. mesh colouring: Tick x ticks, per-frame step(travelPhase)
   // 13-14. pattern selector: Tick x ticks, Draw(travelPhase)
   // 15-16. overlay director: Tick x ticks, Draw(travelPhase)
