@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "raster/scalar_math.h"
+#include "tunnel/tunnel.h"
+#include "tunnel_fixtures.h"
+
+namespace orvalune {
+namespace {
+
+using testing::Distance;
+using testing::IsFinite;
+using testing::WarmedUpTunnel;
+
+// Where slice i sits along the tube for a travel phase.
+double SliceAlong(int slice, float travelPhase) {
+  double t = slice * static_cast<double>(0.016666668f) - travelPhase;
+  if (t < 0) t += 1;
+  return Frac(t);
+}
+
+TEST(TunnelMesh, WarmUpSlicesLieOnTheWallAtTheirDepth) {
+  auto tunnel = WarmedUpTunnel();
+  for (float travelPhase : {0.0f, 0.1f, 0.5f, 0.99f}) {
+    tunnel->BuildMesh(1.0f, travelPhase);
+    for (int i = 0; i < MeshSlices; ++i) {
+      const double along = SliceAlong(i, travelPhase);
+      const Vec3 centre = tunnel->PathFrame(along).centre;
+      // Ring 1 is at the camera, rings 25 apart and ten intervals visible;
+      // in the last interval the copies of the newest ring bend the spline.
+      if (along <= 0.9) {
+        EXPECT_NEAR(centre.z, 250.0 * along, 1e-3) << i;
+      }
+      for (int j = 0; j < MeshRings; ++j) {
+        const Vec3 vertex = tunnel->MeshPoints[MeshIndex(j, i)];
+        EXPECT_NEAR(vertex.z, centre.z, 1e-3) << "ring " << j << " slice " << i;
+        // Off the rings the separately normalised up and right are only
+        // nearly perpendicular.
+        EXPECT_NEAR(Distance(vertex, centre), 20.0, 0.05) << "ring " << j << " slice " << i;
+        const Vec3 projected = ProjectPoint(vertex);
+        const ProjectedVertex& p = tunnel->ProjectedGrid[MeshIndex(j, i)];
+        ASSERT_EQ(p.sx, projected.x);
+        ASSERT_EQ(p.sy, projected.y);
+        ASSERT_EQ(p.depth, vertex.z);
+      }
+    }
+  }
+}
+
+TEST(TunnelMesh, SlicesOnRingsAreExactlyOnTheWallAndSliceZeroIsAtTheCamera) {
+  auto tunnel = WarmedUpTunnel();
+  tunnel->BuildMesh(1.0f, 0.0f);
+  for (int i = 0; i < MeshSlices; i += 6) {
+    const Vec3 centre = tunnel->PathFrame(SliceAlong(i, 0.0f)).centre;
+    for (int j = 0; j < MeshRings; ++j) {
+      EXPECT_NEAR(Distance(tunnel->MeshPoints[MeshIndex(j, i)], centre), 20.0, 1e-3)
+          << "ring " << j << " slice " << i;
+    }
+  }
+  for (int j = 0; j < MeshRings; ++j) {
+    const ProjectedVertex& p = tunnel->ProjectedGrid[MeshIndex(j, 0)];
+    EXPECT_NEAR(p.depth, 0.0, 1e-5) << j;
+    // 16.5 x 20 / 10.5 across, with y stretched by 1.33.
+    EXPECT_NEAR(std::hypot(p.sx, p.sy / 1.33), 31.43, 0.01) << j;
+  }
+  // Ring j is at j / 60 of a turn from +x, a quarter turn towards +y.
+  const Vec3 c = tunnel->PathFrame(SliceAlong(30, 0.0f)).centre;
+  const auto direction = [&](int j) {
+    const Vec3 d = tunnel->MeshPoints[MeshIndex(j, 30)] - c;
+    return MathAtan2(d.y, d.x);
+  };
+  // At slice 30 (ring 6) the frame is rolled by -0.8 rad from ring 2's.
+  for (int j : {0, 10, 15, 40}) {
+    EXPECT_NEAR(std::remainder(direction(j) - direction(0) - j / 60.0 * 6.2832, 6.2832), 0.0, 1e-4)
+        << j;
+  }
+  EXPECT_NEAR(std::remainder(direction(0) + 0.8, 6.2832), 0.0, 1e-4);
+}
+
+TEST(TunnelMesh, RadiusFactorScalesTheWallTowardsTheCentreLine) {
+  auto tunnel = WarmedUpTunnel();
+  tunnel->BuildMesh(0.5f, 0.0f);
+  const Vec3 centre = tunnel->PathFrame(SliceAlong(12, 0.0f)).centre;
+  for (int j = 0; j < MeshRings; ++j) {
+    EXPECT_NEAR(Distance(tunnel->MeshPoints[MeshIndex(j, 12)], centre), 10.0, 1e-3) << j;
+  }
+}
+
+// A tube of profile A2 all along (shapePhase 2/9 with a notch of 0).
+std::unique_ptr<Tunnel> ProfiledTunnel() {
+  TunnelControls warmUp = testing::WarmUpControls;
+  warmUp.shapePhase = 0.25f;
+  warmUp.rollTurn = 0.0f;
+  return WarmedUpTunnel(warmUp);
+}
+
+TEST(TunnelWall, ProfileSamplesLieATwentyFourthOfATurnApart) {
+  // Angle a reads the profile at 24a + 2: the spline runs between the second
+  // and third of four samples starting at trunc(24a + 1).
+  auto tunnel = ProfiledTunnel();
+  const Vec3 centre = tunnel->PathFrame(0.5).centre;
+  for (int n = 0; n < ProfileSamples; ++n) {
+    const Vec3 p = tunnel->SurfacePoint(1.0f, n / 24.0f, 0.5f);
+    EXPECT_NEAR(Distance(p, centre), 20.0 * ProfileSetA.profile[2][(n + 2) % 24], 1e-3) << n;
+  }
+  // The mesh samples the same wall.
+  tunnel->BuildMesh(1.0f, 0.0f);
+  for (int j = 0; j < MeshRings; j += 5) {
+    const Vec3 p = tunnel->SurfacePoint(1.0f, j / 60.0f, 0.5f);
+    EXPECT_LT(Distance(tunnel->MeshPoints[MeshIndex(j, 30)], p), 1e-3) << j;
+  }
+}
+
+TEST(TunnelWall, ProfileBlendsBetweenTheRingBehindTheSegmentAndItsFirstRing) {
+  // Along 0.45 is s = 4.5: the centre line between rings 5 and 6, the
+  // profile halfway from ring 4 to ring 5.
+  auto tunnel = ProfiledTunnel();
+  for (float& sample : tunnel->sections[5].profile) sample = 1.5f;
+  const TunnelPathFrame frame = tunnel->PathFrame(0.45);
+  ASSERT_EQ(frame.ring, 4);
+  for (int n = 0; n < ProfileSamples; n += 5) {
+    const Vec3 p = tunnel->SurfacePoint(1.0f, n / 24.0f, 0.45f);
+    const double expected = 20.0 * (0.5 * ProfileSetA.profile[2][(n + 2) % 24] + 0.5 * 1.5);
+    EXPECT_NEAR(Distance(p, frame.centre), expected, 1e-3) << n;
+  }
+  // From s = 6 on, ring 5 no longer shapes the wall.
+  const TunnelPathFrame later = tunnel->PathFrame(0.6);
+  EXPECT_NEAR(Distance(tunnel->SurfacePoint(1.0f, 0.0f, 0.6f), later.centre),
+              20.0 * ProfileSetA.profile[2][2], 1e-3);
+}
+
+// A bent, twisted, profiled chain so that the point functions' limits are
+// checked where the wall is not symmetric.
+std::unique_ptr<Tunnel> BentTunnel() {
+  auto tunnel = WarmedUpTunnel();
+  for (int tick = 0; tick < 400; ++tick) {
+    tunnel->Tick({0.003f, 8.4f, 0.4f, 0.7f, 0.05f, 0.02f, -0.015f, 42.0f, 0.3f, 0.2f, -0.1f});
+  }
+  return tunnel;
+}
+
+TEST(TunnelPoints, OnlyTheFractionOfTheTurnCounts) {
+  auto tunnel = BentTunnel();
+  for (float along : {0.2f, 0.65f}) {
+    const Vec3 quarter = tunnel->SurfacePoint(1.0f, 0.25f, along);
+    EXPECT_EQ(tunnel->SurfacePoint(1.0f, 1.25f, along), quarter);
+    EXPECT_EQ(tunnel->SurfacePoint(1.0f, -0.75f, along), quarter);
+    EXPECT_EQ(tunnel->SurfacePointAhead(1.0f, -0.75f, along, 3.0f),
+              tunnel->SurfacePointAhead(1.0f, 0.25f, along, 3.0f));
+  }
+}
+
+TEST(TunnelPoints, AlongValuesKeepOffTheEndsOfTheTube) {
+  auto tunnel = BentTunnel();
+  struct Case {
+    float along;
+    float limited;
+  };
+  for (const Case c :
+       {Case{0.0f, 0.01f}, Case{-3.0f, 0.01f}, Case{1.0f, 0.99f}, Case{7.5f, 0.99f}}) {
+    EXPECT_EQ(tunnel->SurfacePoint(0.8f, 0.3f, c.along),
+              tunnel->SurfacePoint(0.8f, 0.3f, c.limited))
+        << c.along;
+    EXPECT_EQ(tunnel->CirclePoint(4.0f, 0.3f, c.along), tunnel->CirclePoint(4.0f, 0.3f, c.limited))
+        << c.along;
+  }
+  EXPECT_NE(tunnel->SurfacePoint(0.8f, 0.3f, 0.02f), tunnel->SurfacePoint(0.8f, 0.3f, 0.01f));
+}
+
+TEST(TunnelPoints, CirclePointIgnoresTheProfileAndWrapsTheAngleOnce) {
+  auto tunnel = BentTunnel();
+  const TunnelPathFrame frame = tunnel->PathFrame(0.4f);
+  for (float angle : {0.0f, 0.3f, 0.75f}) {
+    EXPECT_NEAR(Distance(tunnel->CirclePoint(5.0f, angle, 0.4f), frame.centre), 5.0, 1e-3);
+  }
+  EXPECT_EQ(tunnel->CirclePoint(5.0f, 1.5f, 0.4f), tunnel->CirclePoint(5.0f, 0.5f, 0.4f));
+  EXPECT_EQ(tunnel->CirclePoint(5.0f, -0.25f, 0.4f), tunnel->CirclePoint(5.0f, 0.75f, 0.4f));
+}
+
+TEST(TunnelPoints, BlendedPointWeighsTheWallAgainstTheCircle) {
+  auto tunnel = BentTunnel();
+  const float s = 0.9f, angle = 0.37f, along = 0.55f, k = 6.0f;
+  const Vec3 wall = tunnel->SurfacePoint(s, angle, along);
+  const Vec3 circle = tunnel->CirclePoint(s * k, angle, along);
+  EXPECT_EQ(tunnel->BlendedPoint(s, angle, along, 1.0f, k), wall);
+  EXPECT_EQ(tunnel->BlendedPoint(s, angle, along, 0.0f, k), circle);
+  EXPECT_LT(
+      Distance(tunnel->BlendedPoint(s, angle, along, 0.25f, k), 0.25f * wall + 0.75f * circle),
+      1e-3);
+}
+
+TEST(TunnelPoints, AheadMovesAlongTheTubeAtThatPlace) {
+  auto straight = WarmedUpTunnel();
+  const Vec3 p = straight->SurfacePoint(1.0f, 0.3f, 0.5f);
+  EXPECT_LT(Distance(straight->SurfacePointAhead(1.0f, 0.3f, 0.5f, 7.0f), p + Vec3(0, 0, 7)), 1e-4);
+
+  auto bent = BentTunnel();
+  const TunnelPathFrame frame = bent->PathFrame(0.7f);
+  const Vec3 moved =
+      bent->SurfacePointAhead(1.0f, 0.6f, 0.7f, -4.0f) - bent->SurfacePoint(1.0f, 0.6f, 0.7f);
+  EXPECT_LT(Distance(moved, -4.0f * bent->PathForward(frame)), 1e-4);
+}
+
+TEST(TunnelPoints, StrayInputsStayInsideTheChain) {
+  auto tunnel = BentTunnel();
+  for (double along : {-4.0, 1.5, 3e9, -3e9}) {
+    const TunnelPathFrame frame = tunnel->PathFrame(along);
+    EXPECT_GE(frame.ring, 0);
+    EXPECT_LE(frame.ring, TunnelRings - 4);
+    EXPECT_TRUE(IsFinite(frame.centre)) << along;
+  }
+  for (float travelPhase : {-3.2f, 5.5f, 1e20f}) {
+    tunnel->BuildMesh(1.0f, travelPhase);
+    for (const Vec3& v : tunnel->MeshPoints) ASSERT_TRUE(IsFinite(v)) << travelPhase;
+  }
+  tunnel->BuildMesh(1.0f, NAN);
+  tunnel->PathFrame(NAN);
+  tunnel->SurfacePoint(1.0f, NAN, NAN);
+  tunnel->SurfacePoint(1.0f, INFINITY, 0.5f);
+  EXPECT_TRUE(IsFinite(tunnel->SurfacePoint(1.0f, 3e9f, 0.5f)));
+}
+
+}  // namespace
+}  // namespace orvalune
