@@ -15,7 +15,7 @@ using testing::Length;
 
 // The sanitizers and unoptimised builds run the same flight, shorter.
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-constexpr int FlightTicks = 20000;
+constexpr int FlightTicks = 50000;
 #else
 constexpr int FlightTicks = 200000;
 #endif
