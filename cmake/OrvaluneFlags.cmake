@@ -25,3 +25,9 @@ if(ORVALUNE_SANITIZE)
                       -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero)
 endif()
+
+# The wire patterns' vertex tables are evaluated at compile time; clang's
+# default evaluation budget is smaller than GCC's.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fconstexpr-steps=67108864)
+endif()
