@@ -26,6 +26,8 @@ struct PatternInputs {
   // The farthest column of the mesh: the column after it is the nearest, so
   // a segment leaving it for another column would span the whole tunnel.
   int32_t seamColumn;
+  // The ScaleTable entry of the level, looked up once per call.
+  uint32_t levelFactor;
 };
 
 // One segment from vertex (rowA, columnA) to (rowB, columnB), each end
