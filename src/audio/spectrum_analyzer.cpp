@@ -9,6 +9,10 @@ namespace orvalune {
 
 namespace {
 
+// Constants are double unless the value is single precision by design (the
+// level factors and the level-window bounds, written with an f); the
+// arithmetic runs in double and rounds where a field is stored.
+
 // Which bins and channels feed a level channel, and the factor that brings
 // its sum to the 0..1 scale.  Band energies sum the tilted bytes, onsets the
 // per-bin rises.

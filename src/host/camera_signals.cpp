@@ -7,6 +7,9 @@ namespace orvalune {
 
 namespace {
 
+// Constants are double unless the value is single precision by design (the
+// roll strength's 0.18); the arithmetic runs in double and rounds where a
+// value is stored.
 constexpr double TwoPi = 6.2832;
 
 float Limit01(double v) { return ClampFloat(static_cast<float>(v), 0.0f, 1.0f); }
