@@ -52,8 +52,8 @@ ColorRGB LinearBlend(const Palette& palette, const BlendStep (&cycle)[Steps], fl
   return MixStep(palette, cycle[at.step], 1.0 - at.t, at.t);
 }
 
-// The two colours of a step overlap at full strength through its middle
-// third: each weight is 1.5 x its linear share, limited to 1.
+// Each weight is 1.5 x its linear share, limited to 1: the two colours of a
+// step overlap rather than dip through a darker middle.
 ColorRGB OverlappingBlend(const Palette& palette, const BlendStep (&cycle)[4], float x,
                           bool sharp) {
   const CyclePosition at = Locate(x, 3.0, 4);

@@ -21,8 +21,10 @@ ColorRGB BlendPalette2(const Palette& palette, float x);
 // palette[0] -> [1] -> [2] -> [0], three steps per unit.
 ColorRGB BlendPalette3(const Palette& palette, float x);
 
-// palette[0] -> [2] -> [1] -> [2] -> [0], four steps per unit; neighbours
-// overlap at full strength through the middle third of each step.
+// palette[0] -> [2] -> [1] -> [2] -> [0], four steps per unit; each weight
+// is 1.5 x its linear share, limited to 1, so the colour a step leaves is at
+// full strength through its first third and the next one from its last
+// third on.
 ColorRGB BlendPalette4(const Palette& palette, float x);
 
 // palette[0] -> [2] -> [0] -> [1] -> [0], each step holding its first colour
