@@ -32,7 +32,7 @@ void ColumnSweep(const MeshColoring& coloring, float, float weight, MeshColorGri
   PaintUniformColumns(grid, [&](int column) {
     const float x = static_cast<float>(Frac(column * Sixtieth));
     const uint32_t sweep = PackColor(BlendPalette4(coloring.palette, x));
-    return Uniform(ScalePackedColor(sweep, ColumnLevel(weight, coloring.ColumnRamp[column])));
+    return Uniform(ScaleBytes(sweep, ColumnLevel(weight, coloring.ColumnRamp[column])));
   });
 }
 
@@ -57,14 +57,13 @@ void PulsedColumns(const MeshColoring& coloring, float phase, float weight, Mesh
     // palette[1] + palette[2] at half brightness each: every channel of the
     // sum stays at most 126, so the two words add without a carry.
     const int32_t half = ColumnLevel(weight, ramp) / 2;
-    const uint32_t between =
-        ScalePackedColor(packed.v[1], half) + ScalePackedColor(packed.v[2], half);
+    const uint32_t between = ScaleBytes(packed.v[1], half) + ScaleBytes(packed.v[2], half);
 
     // Two pulses per unit of travel, each a narrow hump of palette[0].
     const double y = (column * static_cast<double>(SixtiethF) + shift) * 2.0;
     float t = Ramp2(Triangle(static_cast<float>(2.4 * Frac(y) - 0.2)));
     t = ClampFloat(static_cast<float>(t * (t + 0.3) * ramp), 0.0f, 1.0f);
-    const uint32_t pulse = ScalePackedColor(packed.v[0], TruncToInt(255.0 * weight * t));
+    const uint32_t pulse = ScaleBytes(packed.v[0], TruncToInt(255.0 * weight * t));
     return ColorTriple{{pulse, between, pulse}};
   });
 }

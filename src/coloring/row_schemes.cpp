@@ -38,8 +38,8 @@ void SwayingStripes(const MeshColoring& coloring, float, float weight, MeshColor
   PaintColumns(grid, [&](int column) {
     const int32_t level = ColumnLevel(weight, coloring.ColumnRamp[column]);
     return [&sharp, &soft, level](int row) {
-      const uint32_t s = ScalePackedColor(sharp[row], level);
-      return ColorTriple{{s, s, ScalePackedColor(soft[row], level)}};
+      const uint32_t s = ScaleBytes(sharp[row], level);
+      return ColorTriple{{s, s, ScaleBytes(soft[row], level)}};
     };
   });
 }
