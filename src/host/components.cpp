@@ -14,6 +14,9 @@ namespace orvalune {
 
 constinit FrameDriver Driver{};
 
+// 2. the mesh colouring (its palette starts black)
+constinit MeshColoring Coloring{};
+
 // 3. the tunnel
 Tunnel TheTunnel;
 

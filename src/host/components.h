@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/spectrum_analyzer.h"
+#include "coloring/mesh_coloring.h"
 #include "host/camera_signals.h"
 #include "host/frame_driver.h"
 #include "tunnel/tunnel.h"
@@ -18,6 +19,7 @@ struct FrameDriver {
 };
 
 extern FrameDriver Driver;
+extern MeshColoring Coloring;
 extern Tunnel TheTunnel;
 extern SpectrumAnalyzer Analyzer;
 

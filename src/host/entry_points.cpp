@@ -9,6 +9,7 @@ namespace orvalune {
 
 void Initialize() {
   // 1. mesh colouring start-up (its random grids)
+  Coloring.Start();
   // 2-3. lookup tables and sprites
   BuildRasterTables();
   // 4. frame driver start values
@@ -47,6 +48,8 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   for (int32_t t = 0; t < ticks; ++t) TheTunnel.Tick(controls);
   TheTunnel.BuildMesh(1.0f, driver.phases.travelPhase);
   // 11-12. mesh colouring: Tick x ticks, per-frame step(travelPhase)
+  for (int32_t t = 0; t < ticks; ++t) Coloring.Tick(Analyzer);
+  Coloring.Paint(Analyzer, driver.phases.travelPhase);
   // 13-14. pattern selector: Tick x ticks, Draw(travelPhase)
   // 15-16. overlay director: Tick x ticks, Draw(travelPhase)
   return 1;
