@@ -1,0 +1,88 @@
+#include "overlays/halo_rings.h"
+
+#include "overlays/wire_overlay.h"
+#include "raster/color.h"
+#include "raster/raster_tables.h"
+
+namespace orvalune {
+
+namespace {
+
+constexpr int HaloColumn = 30;
+constexpr float BlendScale = 5.0f;
+
+constexpr int FirstRingSegments = 120;
+constexpr float FirstRingStep = 0.008333334f;  // 1/120
+constexpr int FirstRingLayer = 0;
+
+constexpr int RingPairs = 4;
+constexpr int PairSegments = 60;
+constexpr int PairLayer = 2;
+
+// Ring pair k (1..4) sits at the weights spread x (1 - sk) and
+// spread x (1 - sk) + sk, and is dimmed by trunc((1 - sk) x 255).  sk is
+// rounded to a float before 1 - sk is formed, which gives the brightnesses
+// 212, 169, 127 and 84 rather than 212, 170, 127 and 85.
+struct RingPair {
+  float step;          // sk
+  double weight;       // 1 - sk
+  int32_t brightness;  // ScaleTable index
+};
+
+RingPair PairOf(int k) {
+  const float step = static_cast<float>(k * 0.16666666666666666);
+  const double weight = 1.0 - static_cast<double>(step);
+  return {step, weight, TruncToInt(weight * 255.0)};
+}
+
+}  // namespace
+
+void HaloRings::Draw(float trigger, const OverlayContext& context) {
+  spread = static_cast<float>(context.analyzer.level[1] * static_cast<double>(1.4f) -
+                              static_cast<double>(0.1f));
+  if (machine.Update(trigger, context.travelPhase)) DrawRings(context);
+}
+
+void HaloRings::DrawRings(const OverlayContext& context) const {
+  const float along = WrapUnit(1.5 - context.travelPhase);
+  const auto blended = [&](double weight, float angle) {
+    return ProjectPoint(context.tunnel.BlendedPoint(circleRadius, angle, along,
+                                                    static_cast<float>(weight), BlendScale));
+  };
+
+  Vec3 first[FirstRingSegments];
+  uint32_t firstColour[FirstRingSegments];
+  for (int n = 0; n < FirstRingSegments; ++n) {
+    const float a = static_cast<float>(n * static_cast<double>(FirstRingStep));
+    first[n] = blended(spread, a);
+    const uint32_t c = context.colors.At(FirstRingLayer, MeshCellOf(a), HaloColumn);
+    firstColour[n] = greyFirst != 0 ? BrightestGrey(c) : c;
+  }
+  for (int n = 0; n < FirstRingSegments; ++n) {
+    const int m = (n + 1) % FirstRingSegments;
+    DrawVisibleLine(first[n], first[m], firstColour[n], firstColour[m]);
+  }
+
+  for (int k = 1; k <= RingPairs; ++k) {
+    const RingPair pair = PairOf(k);
+    const double innerWeight = static_cast<double>(spread) * pair.weight;
+    Vec3 inner[PairSegments];
+    Vec3 outer[PairSegments];
+    uint32_t colour[PairSegments];
+    for (int n = 0; n < PairSegments; ++n) {
+      const float a = static_cast<float>(n * static_cast<double>(MeshStep));
+      inner[n] = blended(innerWeight, a);
+      outer[n] = blended(innerWeight + pair.step, a);
+      const uint32_t c = ScalePackedColor(context.colors.At(PairLayer, MeshCellOf(a), HaloColumn),
+                                          pair.brightness);
+      colour[n] = greyOthers != 0 ? BrightestGrey(c) : c;
+    }
+    for (int n = 0; n < PairSegments; ++n) {
+      const int m = (n + 1) % PairSegments;
+      DrawVisibleLine(inner[n], inner[m], colour[n], colour[m]);
+      DrawVisibleLine(outer[n], outer[m], colour[n], colour[m]);
+    }
+  }
+}
+
+}  // namespace orvalune

@@ -1,0 +1,93 @@
+#include "overlays/ring_gate.h"
+
+#include "overlays/wire_overlay.h"
+#include "raster/color.h"
+
+namespace orvalune {
+
+namespace {
+
+constexpr int OuterSegments = 60;
+constexpr int InnerSegments = 20;  // also the number of spokes and struts per side
+constexpr float InnerStep = 0.05f;
+constexpr float InnerRadius = 0.7f;
+
+// The far side sits two column spacings beyond the near side, but takes its
+// mesh colours from column 1.
+constexpr float FarSideOffset = 1.0333333f;
+constexpr int Sides = 2;
+constexpr int SideColumn[Sides] = {0, 1};
+
+// The angles i x step of a ring's points, i = 0..count.  The last one closes
+// the ring: count x step lies just above a whole turn, so it wraps to a tiny
+// angle instead of 0.
+void RingAngles(float step, int count, float* angles) {
+  for (int i = 0; i <= count; ++i) angles[i] = WrapUnit(i * static_cast<double>(step));
+}
+
+void ProjectRing(const Tunnel& tunnel, float radius, const float* angles, int count, float along,
+                 Vec3* points) {
+  for (int i = 0; i <= count; ++i) {
+    points[i] = ProjectPoint(tunnel.SurfacePoint(radius, angles[i], along));
+  }
+}
+
+}  // namespace
+
+void RingGate::Draw(float trigger, const OverlayContext& context) {
+  if (machine.Update(trigger, context.travelPhase)) DrawGate(context);
+}
+
+void RingGate::DrawGate(const OverlayContext& context) const {
+  const Tunnel& tunnel = context.tunnel;
+  const float tp = context.travelPhase;
+
+  // 1 - frac(1 - tp) is tp, except that it is 1 at tp = 0.
+  const ColorRGB pick =
+      PickPaletteColor(context.palette, static_cast<float>(paletteIndex * 0.3333333333333333));
+  const float closeness = static_cast<float>(1.0 - Frac(1.0 - tp));
+  const uint32_t base = PackColor(ScaleColor(closeness, pick));
+  const uint32_t inner = greyInner != 0 ? BrightestGrey(base) : base;
+
+  const float along[Sides] = {WrapUnit(1.0 - tp),
+                              WrapUnit(static_cast<double>(FarSideOffset) - tp)};
+  const auto meshColour = [&](int side, float angle) {
+    const uint32_t c = context.colors.At(gridLayer, MeshCellOf(angle), SideColumn[side]);
+    return greyOuter != 0 ? BrightestGrey(c) : c;
+  };
+
+  float outerAngle[OuterSegments + 1];
+  float innerAngle[InnerSegments + 1];
+  RingAngles(MeshStep, OuterSegments, outerAngle);
+  RingAngles(InnerStep, InnerSegments, innerAngle);
+
+  for (int side = 0; side < Sides; ++side) {
+    Vec3 rim[OuterSegments + 1];
+    ProjectRing(tunnel, 1.0f, outerAngle, OuterSegments, along[side], rim);
+    for (int i = 0; i < OuterSegments; ++i) {
+      DrawVisibleLine(rim[i], rim[i + 1], meshColour(side, outerAngle[i]),
+                      meshColour(side, outerAngle[i + 1]));
+    }
+  }
+
+  Vec3 hub[Sides][InnerSegments + 1];
+  for (int side = 0; side < Sides; ++side) {
+    ProjectRing(tunnel, InnerRadius, innerAngle, InnerSegments, along[side], hub[side]);
+    for (int i = 0; i < InnerSegments; ++i) {
+      DrawVisibleLine(hub[side][i], hub[side][i + 1], inner, inner);
+    }
+  }
+
+  for (int i = 0; i < InnerSegments; ++i) {
+    const float a = innerAngle[i];
+    for (int side = 0; side < Sides; ++side) {
+      DrawVisibleLine(hub[side][i], ProjectPoint(tunnel.SurfacePoint(1.0f, a, along[side])), inner,
+                      meshColour(side, a));
+    }
+    // Once the far side has wrapped to the near end of the tunnel a strut
+    // would cut across the whole tube.
+    if (hub[1][i].z > hub[0][i].z) DrawVisibleLine(hub[0][i], hub[1][i], inner, inner);
+  }
+}
+
+}  // namespace orvalune

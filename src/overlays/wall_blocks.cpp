@@ -1,0 +1,161 @@
+#include "overlays/wall_blocks.h"
+
+#include "overlays/wire_overlay.h"
+#include "raster/color.h"
+#include "raster/raster_tables.h"
+
+namespace orvalune {
+
+namespace {
+
+// Mesh columns where a block column starts; each covers that column and the
+// next two.  The first block row of a column is trunc(b/3) mod 12, and the
+// rows repeat every 12, so neighbouring columns stagger by four rows.
+constexpr int BlockColumns[] = {0, 12, 24, 36, 48};
+constexpr int BlocksPerColumn = 5;
+constexpr int BlockRowSpacing = 12;
+
+// A block column is left out while its first column is this close to the
+// far end: its far side would already have wrapped to the near end.
+constexpr float FarEndMargin = 0.95f;
+
+// Height factor of band group g: 1 - weight x peak[band].  The box height is
+// 8 x (1 - factor), with the factor limited to 0.5..0.9.
+struct BandHeight {
+  int band;
+  float weight;
+};
+constexpr BandHeight BandHeights[] = {{0, 0.5f}, {2, 0.5f}, {4, 0.5f}, {6, 0.4f}};
+constexpr int BandGroups = 4;
+
+struct MeshOffset {
+  int row;
+  int column;
+};
+
+// The footprint's outline walked around its 2 x 2 cells with the side
+// midpoints as extra vertices; edge n joins vertex n to vertex n + 1.
+constexpr MeshOffset FootprintWalk[] = {{0, 0}, {0, 1}, {0, 2}, {1, 2},
+                                        {2, 2}, {2, 1}, {2, 0}, {1, 0}};
+constexpr int FootprintVertices = 8;
+
+// The box's base corners V0..V3 and the layer-1 cells that colour them.  The
+// two corners off the footprint's diagonal take each other's cells.
+struct BlockCorner {
+  MeshOffset position;
+  MeshOffset colourCell;
+};
+constexpr BlockCorner Corners[] = {
+    {{0, 0}, {0, 0}},
+    {{2, 0}, {0, 2}},
+    {{0, 2}, {2, 0}},
+    {{2, 2}, {2, 2}},
+};
+constexpr int CornerCount = 4;
+constexpr int CornerColourLayer = 1;
+
+// The top edges between corners, each graded from the first to the second.
+struct CornerPair {
+  int from;
+  int to;
+};
+constexpr CornerPair TopEdges[] = {{0, 1}, {0, 2}, {1, 3}, {2, 3}};
+
+float RowAngle(int row) { return static_cast<float>(row * static_cast<double>(MeshStep)); }
+
+Vec3 Offset(Vec3 v, Vec3 direction, double distance) {
+  return {static_cast<float>(v.x + direction.x * distance),
+          static_cast<float>(v.y + direction.y * distance),
+          static_cast<float>(v.z + direction.z * distance)};
+}
+
+void DrawBlock(const OverlayContext& context, int row, int column, float nearAlong, float farAlong,
+               float heightFactor, int32_t k) {
+  for (int n = 0; n < FootprintVertices; ++n) {
+    const MeshOffset a = FootprintWalk[n];
+    const MeshOffset b = FootprintWalk[(n + 1) % FootprintVertices];
+    DrawMeshEdge(context, row + a.row, column + a.column, 0, row + b.row, column + b.column, 0, k);
+  }
+
+  Vec3 base[CornerCount];
+  for (int n = 0; n < CornerCount; ++n) {
+    const MeshOffset at = Corners[n].position;
+    base[n] = context.tunnel.SurfacePoint(1.0f, RowAngle(row + at.row),
+                                          at.column == 0 ? nearAlong : farAlong);
+  }
+  // The wall's outward normal over the footprint; the box rises against it.
+  Vec3 normal = Cross(base[1] - base[0], base[2] - base[1]);
+  Normalize(normal);
+  const double lift = -8.0 * (1.0 - static_cast<double>(heightFactor));
+
+  Vec3 baseProjected[CornerCount];
+  Vec3 topProjected[CornerCount];
+  uint32_t baseColour[CornerCount];
+  uint32_t topColour[CornerCount];
+  for (int n = 0; n < CornerCount; ++n) {
+    baseProjected[n] = ProjectPoint(base[n]);
+    topProjected[n] = ProjectPoint(Offset(base[n], normal, lift));
+    const MeshOffset cell = Corners[n].colourCell;
+    const uint32_t colour = context.colors.At(CornerColourLayer, WrapMesh(row + cell.row),
+                                              WrapMesh(column + cell.column));
+    baseColour[n] = ScalePackedColor(BrightestGrey(colour), k);
+    topColour[n] = ScalePackedColor(colour, k);
+  }
+  for (int n = 0; n < CornerCount; ++n) {
+    DrawVisibleLine(baseProjected[n], topProjected[n], baseColour[n], topColour[n]);
+  }
+  for (const CornerPair edge : TopEdges) {
+    DrawVisibleLine(topProjected[edge.from], topProjected[edge.to], topColour[edge.from],
+                    topColour[edge.to]);
+  }
+}
+
+}  // namespace
+
+void DrawMeshEdge(const OverlayContext& context, int rowA, int columnA, int layerA, int rowB,
+                  int columnB, int layerB, int32_t k) {
+  const float tp = context.travelPhase;
+  const int farEndColumn = TruncToInt(tp * 60.0);
+  if (columnA == farEndColumn || columnB == farEndColumn) return;
+
+  const auto end = [&](int row, int column, int layer, uint32_t& colour) {
+    colour = ScalePackedColor(
+        BrightestGrey(context.colors.At(layer, WrapMesh(row), WrapMesh(column))), k);
+    return ProjectPoint(
+        context.tunnel.SurfacePoint(1.0f, RowAngle(row), AlongOfColumn(column, tp)));
+  };
+  uint32_t colourA = 0;
+  uint32_t colourB = 0;
+  const Vec3 a = end(rowA, columnA, layerA, colourA);
+  const Vec3 b = end(rowB, columnB, layerB, colourB);
+  DrawVisibleLine(a, b, colourA, colourB);
+}
+
+void WallBlocks::Draw(float trigger, const OverlayContext& context) {
+  if (machine.Update(trigger, context.travelPhase)) DrawBlocks(context);
+}
+
+void WallBlocks::DrawBlocks(const OverlayContext& context) const {
+  const float tp = context.travelPhase;
+  float heightFactor[BandGroups];
+  for (int g = 0; g < BandGroups; ++g) {
+    const BandHeight rule = BandHeights[g];
+    const double factor = 1.0 - static_cast<double>(rule.weight) * context.analyzer.peak[rule.band];
+    heightFactor[g] = ClampFloat(static_cast<float>(factor), 0.5f, 0.9f);
+  }
+  const int32_t k = TruncToInt(machine.fade * 255.0);
+
+  for (const int column : BlockColumns) {
+    const float nearAlong = AlongOfColumn(column, tp);
+    if (nearAlong >= FarEndMargin) continue;
+    const float farAlong = AlongOfColumn(column + 2, tp);
+    const int firstRow = (column / 3) % BlockRowSpacing;
+    for (int block = 0; block < BlocksPerColumn; ++block) {
+      const int row = firstRow + block * BlockRowSpacing;
+      const int group = (row / 4) % BandGroups;
+      DrawBlock(context, row, column, nearAlong, farAlong, heightFactor[group], k);
+    }
+  }
+}
+
+}  // namespace orvalune

@@ -1,0 +1,42 @@
+// What the wire overlays share: wrapped fractions, the mesh cell that holds
+// a fraction of a turn or of the mesh length, the along value of a mesh
+// column, and lines drawn only when both ends lie in front of the camera.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/draw_primitives.h"
+#include "raster/mesh_layout.h"
+#include "raster/scalar_math.h"
+#include "raster/vector_math.h"
+
+namespace orvalune {
+
+// 1/60 of a turn or of the mesh length, as the 32-bit float the mesh uses.
+inline constexpr float MeshStep = 0.016666668f;
+
+// frac of a non-negative value, evaluated wide and stored as a float.
+inline float WrapUnit(double x) { return static_cast<float>(Frac(x)); }
+
+// The mesh row (around) or column (along) at a fraction of a turn or of the
+// mesh length: trunc(60 x fraction), on the exact product.  A fraction just
+// below 1 can round up to 1.0 when it is stored; that place is also 0, so
+// the index wraps instead of leaving the grid.
+inline int MeshCellOf(float fraction) { return WrapMesh(TruncToInt(60.0 * fraction)); }
+
+// The along value of mesh column c at travel phase tp: frac(c/60 + 1 - tp),
+// with c/60 rounded to a float first.
+inline float AlongOfColumn(int column, float travelPhase) {
+  const float quotient = static_cast<float>(column * static_cast<double>(MeshStep));
+  return WrapUnit(static_cast<double>(quotient) + 1.0 - travelPhase);
+}
+
+// A projected point is in front of the camera when its depth is above 0;
+// anything behind would be thrown far across the screen.
+inline bool InFront(const Vec3& projected) { return projected.z > 0.0f; }
+
+inline void DrawVisibleLine(const Vec3& a, const Vec3& b, uint32_t colourA, uint32_t colourB) {
+  if (InFront(a) && InFront(b)) DrawLine(a.x, a.y, b.x, b.y, colourA, colourB);
+}
+
+}  // namespace orvalune

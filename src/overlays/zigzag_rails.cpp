@@ -1,0 +1,65 @@
+#include "overlays/zigzag_rails.h"
+
+#include "overlays/wire_overlay.h"
+#include "raster/color.h"
+#include "raster/raster_tables.h"
+
+namespace orvalune {
+
+namespace {
+
+constexpr int Rails = 20;
+constexpr float RailSpacing = 0.05f;
+constexpr int RailPoints = 40;
+constexpr float PointSpacing = 0.025f;
+constexpr float RailRadius = 0.7f;
+// The rails slide toward the viewer 1.5 times as fast as the mesh.
+constexpr float SlideRate = 1.5f;
+
+// Points whose pair number trunc(i/2) is a multiple of 5.
+constexpr bool IsAccent(int i) { return (i / 2) % 5 == 0; }
+
+}  // namespace
+
+void ZigzagRails::Draw(float trigger, const OverlayContext& context) {
+  if (machine.Update(trigger, context.travelPhase)) DrawRails(context);
+}
+
+void ZigzagRails::DrawRails(const OverlayContext& context) const {
+  const float tp = context.travelPhase;
+  const float rawWidth = static_cast<float>(
+      (context.analyzer.peak[7] - static_cast<double>(0.34f)) * static_cast<double>(0.02f));
+  const float width = rawWidth < 0.0f ? 0.0f : rawWidth;
+  const int32_t brightness = TruncToInt(machine.fade * 256.0);
+
+  for (int rail = 0; rail < Rails; ++rail) {
+    const float angle = WrapUnit(rail * static_cast<double>(RailSpacing));
+    // The colours come from the mesh row under the rail's base angle, not
+    // under the zigzag.
+    const int row = MeshCellOf(angle);
+    Vec3 point[RailPoints];
+    uint32_t colour[RailPoints];
+    for (int i = 0; i < RailPoints; ++i) {
+      const float along = WrapUnit(i * static_cast<double>(PointSpacing) +
+                                   (1.0 - tp) * static_cast<double>(SlideRate));
+      const float coordinate = WrapUnit(static_cast<double>(tp) + along + 1.0);
+      const float swing = i % 2 == 0 ? width : -width;
+      const float pointAngle = static_cast<float>(static_cast<double>(angle) + swing);
+      point[i] = ProjectPoint(context.tunnel.SurfacePoint(RailRadius, pointAngle, along));
+
+      const bool accent = IsAccent(i);
+      const uint32_t c =
+          context.colors.At(accent ? accentLayer : mainLayer, row, MeshCellOf(coordinate));
+      const bool grey = (accent ? accentGrey : mainGrey) != 0;
+      colour[i] = ScalePackedColor(grey ? BrightestGrey(c) : c, brightness);
+    }
+    for (int i = 0; i < RailPoints; ++i) {
+      const int m = (i + 1) % RailPoints;
+      // Only segments running away from the viewer: this leaves out the one
+      // that would close the rail across its far and near ends.
+      if (point[i].z < point[m].z) DrawVisibleLine(point[i], point[m], colour[i], colour[m]);
+    }
+  }
+}
+
+}  // namespace orvalune
