@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace orvalune {
 
@@ -376,7 +377,7 @@ double MathPow(double base, double exponent) {
     return negativeResult ? -Infinity : Infinity;
   }
   if (base < 0.0) {
-    if (!IsInteger(exponent)) return (base - base) / (base - base);  // NaN
+    if (!IsInteger(exponent)) return std::numeric_limits<double>::quiet_NaN();
     base = -base;
   }
   const double sign = negativeResult ? -1.0 : 1.0;
