@@ -44,7 +44,7 @@ constexpr LevelRange LevelRanges[LevelChannels] = {
     {LevelSource::Rise, 0, 0, 0, 254, 20.0, 0.0000153787f},
 };
 
-// Neighbour similarity, low-mid, high and bass ranges.
+// Neighbour similarity over the lower two thirds, the upper half and the bass.
 struct BinRange {
   int first;
   int last;
