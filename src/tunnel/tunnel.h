@@ -61,9 +61,9 @@ struct ProjectedVertex {
   float depth = 0.0f;
 };
 
-// The tube's centre line and orientation at one along value.  The centre line
-// runs from ring + 1 (blend 0) to ring + 2 (blend 1); the profile is blended
-// between ring and ring + 1.
+// The tube's centre line, orientation and cross-section at one along value.
+// The centre line runs from ring + 1 (blend 0) to ring + 2 (blend 1); the
+// profile is blended between ring and ring + 1.
 struct TunnelPathFrame {
   int32_t ring = 0;    // first of the four rings of the spline, 0..10
   double blend = 0.0;  // place within the segment, 0..1
@@ -71,6 +71,9 @@ struct TunnelPathFrame {
   Vec3 up;  // each normalised on its own, so only nearly perpendicular
   Vec3 right;
   float scale = 0.0f;  // ring radius before the profile
+  // The blended profile, its first three samples repeated at the end so that
+  // a four-sample spline from any sample reads on without wrapping.
+  float profile[ProfileSamples + 3] = {};
 };
 
 struct Tunnel {

@@ -44,6 +44,13 @@ TunnelPathFrame Tunnel::PathFrame(double along) const {
   Normalize(frame.right);
   frame.scale =
       CatmullRom(r[0].radiusScale, r[1].radiusScale, r[2].radiusScale, r[3].radiusScale, f);
+  // The profile blends linearly between the ring behind the centre-line
+  // segment and the segment's first ring.
+  for (int n = 0; n < ProfileSamples + 3; ++n) {
+    const int sample = n % ProfileSamples;
+    frame.profile[n] =
+        Store((1.0 - frame.blend) * r[0].profile[sample] + frame.blend * r[1].profile[sample]);
+  }
   return frame;
 }
 
@@ -55,24 +62,37 @@ Vec3 Tunnel::PathForward(const TunnelPathFrame& frame) const {
   return forward;
 }
 
-double Tunnel::WallRadius(const TunnelPathFrame& frame, double profilePosition) const {
+namespace {
+
+// A place around the ring in profile samples: the first of the four samples
+// of its spline and the fraction between the second and the third.
+struct ProfilePlace {
+  int32_t first;
+  float fraction;
+};
+
+ProfilePlace PlaceAround(double profilePosition) {
   const int32_t whole = TruncToInt(profilePosition);
-  const int32_t m = ((whole % ProfileSamples) + ProfileSamples) % ProfileSamples;
-  const double g = profilePosition - whole;
-  // The profile blends linearly between the ring behind the centre-line
-  // segment and the segment's first ring.
-  const float* behind = sections[frame.ring].profile;
-  const float* ahead = sections[frame.ring + 1].profile;
-  const double f = frame.blend;
-  float q[4];
-  for (int n = 0; n < 4; ++n) {
-    const int32_t sample = (m + n) % ProfileSamples;
-    q[n] = Store((1.0 - f) * behind[sample] + f * ahead[sample]);
-  }
-  return static_cast<double>(CatmullRom(q[0], q[1], q[2], q[3], Store(g))) * frame.scale;
+  return {((whole % ProfileSamples) + ProfileSamples) % ProfileSamples,
+          Store(profilePosition - whole)};
+}
+
+double ProfileRadius(const TunnelPathFrame& frame, ProfilePlace place) {
+  const float* q = &frame.profile[place.first];
+  return static_cast<double>(CatmullRom(q[0], q[1], q[2], q[3], place.fraction)) * frame.scale;
+}
+
+}  // namespace
+
+double Tunnel::WallRadius(const TunnelPathFrame& frame, double profilePosition) const {
+  return ProfileRadius(frame, PlaceAround(profilePosition));
 }
 
 void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
+  ProfilePlace ringPlaces[MeshRings];
+  for (int j = 0; j < MeshRings; ++j) {
+    ringPlaces[j] = PlaceAround(j * static_cast<double>(MeshStep) * ProfileSamples + 1.0);
+  }
   for (int i = 0; i < MeshSlices; ++i) {
     // Slices keep their place on the wall: the phase moves them back as fast
     // as the camera flies forward, and one that reaches the camera returns
@@ -82,8 +102,7 @@ void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
     t = Frac(t);
     const TunnelPathFrame frame = PathFrame(t);
     for (int j = 0; j < MeshRings; ++j) {
-      const double position = j * static_cast<double>(MeshStep) * ProfileSamples + 1.0;
-      const double r = WallRadius(frame, position) * radiusFactor;
+      const double r = ProfileRadius(frame, ringPlaces[j]) * radiusFactor;
       const Vec3 vertex =
           PointInFrame(frame.centre, frame.right, frame.up, r * ringCos[j], r * ringSin[j]);
       const Vec3 projected = ProjectPoint(vertex);
