@@ -1,0 +1,16 @@
+// Any audio FFmpeg reads, decoded and resampled to 44.1 kHz stereo float.
+// Mono is duplicated into both channels; more channels are mixed down.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sample_source.h"
+
+namespace orvalune::player {
+
+// Opens path (a plain file name: protocols and URLs are not followed) and
+// its best audio stream.  Fails with one line that names the file.
+Result<std::unique_ptr<SampleSource>> OpenAudioFile(const std::string& path);
+
+}  // namespace orvalune::player

@@ -1,0 +1,296 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace orvalune::player {
+
+namespace {
+
+constexpr const char* GeneralHelp =
+    "usage: orvalune COMMAND [OPTIONS]\n"
+    "\n"
+    "Renders music to video through the Orvalune visualiser.\n"
+    "\n"
+    "commands:\n"
+    "  render     render an audio file (or the built-in demo track) to an MP4 video\n"
+    "  snapshot   write the frame at a given time as a PNG image\n"
+    "\n"
+    "Run 'orvalune COMMAND --help' for the options of a command.\n";
+
+constexpr const char* RenderHelp =
+    "usage: orvalune render INPUT -o OUTPUT.mp4 [options]\n"
+    "       orvalune render --demo -o OUTPUT.mp4 [options]\n"
+    "\n"
+    "Renders the audio of INPUT (any format FFmpeg reads) through the visualiser\n"
+    "and writes an H.264 video with the audio as AAC.  The same input and options\n"
+    "always give the same video.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output FILE    the video to write (MP4)\n"
+    "  --demo               use the built-in demo track (about two minutes) as input\n"
+    "  --size WxH           frame size, 16..7680 x 16..4320, default 1280x720;\n"
+    "                       odd sizes are rounded up to even\n"
+    "  --fps N              frames per second, 1..240, default 60\n"
+    "  --start SECONDS      start this far into the audio, default 0\n"
+    "  --duration SECONDS   render at most this much audio, default all of it\n"
+    "  --force              replace OUTPUT if it exists\n"
+    "  --no-encode          render every frame but write no file (to time the visuals)\n"
+    "  --timings            report the share of time spent in each stage\n"
+    "  --quiet              no progress display\n"
+    "  -h, --help           this text\n";
+
+constexpr const char* SnapshotHelp =
+    "usage: orvalune snapshot INPUT --at SECONDS -o FRAME.png [options]\n"
+    "       orvalune snapshot --demo --at SECONDS -o FRAME.png [options]\n"
+    "\n"
+    "Writes the frame that 'orvalune render' shows at SECONDS as a PNG image.  The\n"
+    "frames before it are run at a tiny size, which does not change the animation.\n"
+    "\n"
+    "options:\n"
+    "  --at SECONDS         the time of the frame (required)\n"
+    "  -o, --output FILE    the image to write (PNG)\n"
+    "  --demo               use the built-in demo track as input\n"
+    "  --size WxH           image size, 16..7680 x 16..4320, default 1280x720\n"
+    "  --fps N              the frame rate whose frame is shown, 1..240, default 60\n"
+    "  --force              replace FILE if it exists\n"
+    "  --quiet              no progress display\n"
+    "  -h, --help           this text\n";
+
+Error UsageError(const std::string& what, std::string_view command) {
+  const std::string help =
+      command.empty() ? "orvalune --help" : "orvalune " + std::string(command) + " --help";
+  return Error{what + " (see '" + help + "')", 2};
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+Result<int> ParseInteger(std::string_view text, std::string_view option, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) {
+    return Error{std::string(option) + " needs a whole number, not " + Quoted(text)};
+  }
+  if (value < low || value > high) {
+    return Error{std::string(option) + " must be " + std::to_string(low) + ".." +
+                 std::to_string(high) + ", not " + std::string(text)};
+  }
+  return value;
+}
+
+Result<double> ParseSeconds(std::string_view text, std::string_view option) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+    return Error{std::string(option) + " needs a number of seconds, not " + Quoted(text)};
+  }
+  if (value < 0.0) {
+    return Error{std::string(option) + " must not be negative, not " + std::string(text)};
+  }
+  return value;
+}
+
+// The options both commands share, filled as they are met.
+struct ParsedOptions {
+  std::string input;
+  bool demo = false;
+  std::string output;
+  std::optional<std::string> size;
+  int fps = 60;
+  std::optional<double> start, duration, at;
+  bool force = false, quiet = false, noEncode = false, timings = false, help = false;
+};
+
+Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
+                                   std::string_view command) {
+  const bool isRender = command == "render";
+  ParsedOptions parsed;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::string_view name = arg;
+    std::optional<std::string_view> inlineValue;
+    if (arg.starts_with("--")) {
+      if (const size_t equals = arg.find('='); equals != std::string_view::npos) {
+        name = arg.substr(0, equals);
+        inlineValue = arg.substr(equals + 1);
+      }
+    }
+    // The value of an option that takes one: after '=' or the next argument.
+    auto value = [&]() -> Result<std::string_view> {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value", command);
+      return args[++i];
+    };
+    auto flag = [&](bool& target) -> Status {
+      if (inlineValue) return UsageError(std::string(name) + " takes no value", command);
+      target = true;
+      return Ok();
+    };
+
+    Status status = Ok();
+    if (name == "-h" || name == "--help") {
+      status = flag(parsed.help);
+    } else if (name == "--demo") {
+      status = flag(parsed.demo);
+    } else if (name == "--force") {
+      status = flag(parsed.force);
+    } else if (name == "--quiet" || name == "-q") {
+      status = flag(parsed.quiet);
+    } else if (name == "--no-encode" && isRender) {
+      status = flag(parsed.noEncode);
+    } else if (name == "--timings" && isRender) {
+      status = flag(parsed.timings);
+    } else if (name == "-o" || name == "--output") {
+      auto v = value();
+      if (!v) return v.error();
+      if (v->empty()) return UsageError("the output name is empty", command);
+      parsed.output = std::string(*v);
+    } else if (name == "--size") {
+      auto v = value();
+      if (!v) return v.error();
+      parsed.size = std::string(*v);
+    } else if (name == "--fps") {
+      auto v = value();
+      if (!v) return v.error();
+      auto fps = ParseInteger(*v, "--fps", MinFps, MaxFps);
+      if (!fps) return UsageError(fps.error().message, command);
+      parsed.fps = *fps;
+    } else if ((name == "--start" || name == "--duration") && isRender) {
+      auto v = value();
+      if (!v) return v.error();
+      auto seconds = ParseSeconds(*v, name);
+      if (!seconds) return UsageError(seconds.error().message, command);
+      (name == "--start" ? parsed.start : parsed.duration) = *seconds;
+    } else if (name == "--at" && !isRender) {
+      auto v = value();
+      if (!v) return v.error();
+      auto seconds = ParseSeconds(*v, name);
+      if (!seconds) return UsageError(seconds.error().message, command);
+      parsed.at = *seconds;
+    } else if (arg.size() > 1 && arg.starts_with("-")) {
+      return UsageError("unknown option " + Quoted(name), command);
+    } else if (!parsed.input.empty()) {
+      return UsageError("more than one input: " + Quoted(parsed.input) + " and " + Quoted(arg),
+                        command);
+    } else {
+      parsed.input = std::string(arg);
+    }
+    if (!status) return status.error();
+  }
+  return parsed;
+}
+
+Status CheckSource(const ParsedOptions& parsed, std::string_view command) {
+  if (parsed.demo && !parsed.input.empty()) {
+    return UsageError("give either an input file or --demo, not both", command);
+  }
+  if (!parsed.demo && parsed.input.empty()) {
+    return UsageError("no input: give an audio file or --demo", command);
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Result<FrameSize> ParseFrameSize(std::string_view text, bool evenSizes, std::string& notice) {
+  const size_t x = text.find_first_of("xX");
+  const auto invalid = [&] {
+    return Error{"--size needs WIDTHxHEIGHT such as 1280x720, not " + Quoted(text)};
+  };
+  if (x == std::string_view::npos) return invalid();
+  FrameSize size;
+  const std::string_view w = text.substr(0, x), h = text.substr(x + 1);
+  const auto [wEnd, wError] = std::from_chars(w.data(), w.data() + w.size(), size.width);
+  const auto [hEnd, hError] = std::from_chars(h.data(), h.data() + h.size(), size.height);
+  if (w.empty() || h.empty() || wError != std::errc{} || hError != std::errc{} ||
+      wEnd != w.data() + w.size() || hEnd != h.data() + h.size()) {
+    return invalid();
+  }
+  if (size.width < MinWidth || size.width > MaxWidth || size.height < MinHeight ||
+      size.height > MaxHeight) {
+    return Error{"--size must be within " + std::to_string(MinWidth) + ".." +
+                 std::to_string(MaxWidth) + " x " + std::to_string(MinHeight) + ".." +
+                 std::to_string(MaxHeight) + ", not " + std::string(text)};
+  }
+  if (evenSizes && (size.width % 2 != 0 || size.height % 2 != 0)) {
+    // Rounding up stays within the limits, which are even.
+    const FrameSize even{size.width + size.width % 2, size.height + size.height % 2};
+    notice = "rounding the size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+             " up to " + std::to_string(even.width) + "x" + std::to_string(even.height) +
+             " (the video's colour format needs even sizes)";
+    size = even;
+  }
+  return size;
+}
+
+Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
+  Command command;
+  if (args.empty()) return UsageError("no command given", "");
+  const std::string_view name = args.front();
+  if (name == "-h" || name == "--help" || name == "help") {
+    command.help.text = GeneralHelp;
+    return command;
+  }
+  if (name != "render" && name != "snapshot") {
+    return UsageError("unknown command " + Quoted(name) + "; the commands are render and snapshot",
+                      "");
+  }
+
+  auto parsed = ParseOptions(args.subspan(1), name);
+  if (!parsed) return parsed.error();
+  if (parsed->help) {
+    command.help.text = name == "render" ? RenderHelp : SnapshotHelp;
+    return command;
+  }
+  if (auto source = CheckSource(*parsed, name); !source) return source.error();
+
+  FrameSize size;
+  if (parsed->size) {
+    auto given = ParseFrameSize(*parsed->size, name == "render", command.notice);
+    if (!given) return UsageError(given.error().message, name);
+    size = *given;
+  }
+
+  if (name == "render") {
+    if (parsed->output.empty() && !parsed->noEncode) {
+      return UsageError("no output: give -o OUTPUT.mp4", name);
+    }
+    if (!parsed->output.empty() && parsed->noEncode) {
+      return UsageError("--no-encode writes nothing, so it takes no -o", name);
+    }
+    if (parsed->duration && *parsed->duration <= 0.0) {
+      return UsageError("--duration must be above 0", name);
+    }
+    command.kind = CommandKind::Render;
+    RenderOptions& render = command.render;
+    render.input = parsed->input;
+    render.demo = parsed->demo;
+    render.output = parsed->output;
+    render.size = size;
+    render.fps = parsed->fps;
+    render.startSeconds = parsed->start.value_or(0.0);
+    render.durationSeconds = parsed->duration;
+    render.force = parsed->force;
+    render.quiet = parsed->quiet;
+    render.noEncode = parsed->noEncode;
+    render.timings = parsed->timings;
+    return command;
+  }
+
+  if (!parsed->at) return UsageError("snapshot needs --at SECONDS", name);
+  if (parsed->output.empty()) return UsageError("no output: give -o FRAME.png", name);
+  command.kind = CommandKind::Snapshot;
+  SnapshotOptions& snapshot = command.snapshot;
+  snapshot.input = parsed->input;
+  snapshot.demo = parsed->demo;
+  snapshot.output = parsed->output;
+  snapshot.size = size;
+  snapshot.fps = parsed->fps;
+  snapshot.atSeconds = *parsed->at;
+  snapshot.force = parsed->force;
+  snapshot.quiet = parsed->quiet;
+  return command;
+}
+
+}  // namespace orvalune::player

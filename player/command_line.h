@@ -1,0 +1,70 @@
+// The command line of the player: two commands, render and snapshot.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace orvalune::player {
+
+inline constexpr int MinWidth = 16, MaxWidth = 7680;
+inline constexpr int MinHeight = 16, MaxHeight = 4320;
+inline constexpr int MinFps = 1, MaxFps = 240;
+
+struct FrameSize {
+  int width = 1280;
+  int height = 720;
+  bool operator==(const FrameSize&) const = default;
+};
+
+struct RenderOptions {
+  std::string input;  // empty with demo
+  bool demo = false;
+  std::string output;  // empty with noEncode
+  FrameSize size;
+  int fps = 60;
+  double startSeconds = 0.0;
+  std::optional<double> durationSeconds;
+  bool force = false;
+  bool quiet = false;
+  bool noEncode = false;  // render every frame but write nothing (for timing)
+  bool timings = false;   // report where the time went
+};
+
+struct SnapshotOptions {
+  std::string input;
+  bool demo = false;
+  std::string output;
+  FrameSize size;
+  int fps = 60;
+  double atSeconds = 0.0;
+  bool force = false;
+  bool quiet = false;
+};
+
+struct HelpRequest {
+  std::string text;
+};
+
+enum class CommandKind { Render, Snapshot, Help };
+
+struct Command {
+  CommandKind kind = CommandKind::Help;
+  RenderOptions render;
+  SnapshotOptions snapshot;
+  HelpRequest help;
+  std::string notice;  // a remark for the user, e.g. that an odd size was rounded
+};
+
+// Parses the arguments after the program name.  Usage errors come back as
+// one line that ends with a pointer to the relevant --help.
+Result<Command> ParseCommandLine(std::span<const std::string_view> args);
+
+// "WxH" within the limits above; odd sizes are rounded up to even when
+// evenSizes is set (yuv420p video needs even sizes), and notice says so.
+Result<FrameSize> ParseFrameSize(std::string_view text, bool evenSizes, std::string& notice);
+
+}  // namespace orvalune::player

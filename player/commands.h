@@ -1,0 +1,13 @@
+// The player's two commands.  Each returns when it is done or has failed; a
+// failure leaves no file under the output's name.
+#pragma once
+
+#include "command_line.h"
+#include "result.h"
+
+namespace orvalune::player {
+
+Status RunRender(const RenderOptions& options);
+Status RunSnapshot(const SnapshotOptions& options);
+
+}  // namespace orvalune::player

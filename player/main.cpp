@@ -1,0 +1,43 @@
+// orvalune: renders music to video through the visualiser plug-in.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "command_line.h"
+#include "commands.h"
+#include "interruption.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+int main(int argc, char** argv) {
+  using namespace orvalune::player;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto command = ParseCommandLine(args);
+  if (!command) {
+    std::fprintf(stderr, "orvalune: %s\n", command.error().message.c_str());
+    return command.error().exitStatus;
+  }
+  if (command->kind == CommandKind::Help) {
+    std::fputs(command->help.text.c_str(), stdout);
+    return 0;
+  }
+  const bool quiet =
+      command->kind == CommandKind::Render ? command->render.quiet : command->snapshot.quiet;
+  if (!command->notice.empty() && !quiet) {
+    std::fprintf(stderr, "orvalune: %s\n", command->notice.c_str());
+  }
+
+  // FFmpeg's own messages would repeat, in its words, what the one line
+  // below says; only its worst are let through.
+  av_log_set_level(AV_LOG_FATAL);
+  WatchForInterruption();
+  const Status status = command->kind == CommandKind::Render ? RunRender(command->render)
+                                                             : RunSnapshot(command->snapshot);
+  if (!status) {
+    std::fprintf(stderr, "orvalune: %s\n", status.error().message.c_str());
+    return status.error().exitStatus;
+  }
+  return 0;
+}

@@ -1,0 +1,93 @@
+#include "progress.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvalune::player {
+
+namespace {
+
+std::string FormatDuration(double seconds) {
+  const auto whole = static_cast<long>(std::lround(std::max(0.0, seconds)));
+  char text[32];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  }
+  return text;
+}
+
+}  // namespace
+
+ProgressStyle ChooseProgressStyle(bool quiet) {
+  if (quiet) return ProgressStyle::Quiet;
+  return isatty(STDERR_FILENO) ? ProgressStyle::Bar : ProgressStyle::Lines;
+}
+
+Progress::Progress(ProgressStyle style, std::string what, uint64_t total, std::FILE* out)
+    : style_(style), what_(std::move(what)), total_(total), out_(out) {}
+
+std::string Progress::Describe(uint64_t done) const {
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  const double rate = elapsed > 0.0 ? done / elapsed : 0.0;
+  char text[160];
+  if (total_ > 0) {
+    const uint64_t shown = std::min(done, total_);
+    const double share = static_cast<double>(shown) / total_;
+    const std::string left = rate > 0.0 ? FormatDuration((total_ - shown) / rate) : "?";
+    std::snprintf(text, sizeof text, "%llu/%llu frames %3d%%  %.0f fps  %s left",
+                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                  static_cast<int>(share * 100.0), rate, left.c_str());
+  } else {
+    std::snprintf(text, sizeof text, "%llu frames  %.0f fps", static_cast<unsigned long long>(done),
+                  rate);
+  }
+  return text;
+}
+
+void Progress::Update(uint64_t done) {
+  if (style_ == ProgressStyle::Quiet) return;
+  const auto now = Clock::now();
+  const auto interval = style_ == ProgressStyle::Bar ? std::chrono::milliseconds(100)
+                                                     : std::chrono::milliseconds(5000);
+  if (lastShown_ != Clock::time_point{} && now - lastShown_ < interval) return;
+  if (lastShown_ == Clock::time_point{} && style_ == ProgressStyle::Lines) {
+    // The first plain line waits for a first interval, so short runs stay
+    // silent apart from their summary.
+    lastShown_ = now;
+    return;
+  }
+  lastShown_ = now;
+  if (style_ == ProgressStyle::Lines) {
+    std::fprintf(out_, "orvalune: %s: %s\n", what_.c_str(), Describe(done).c_str());
+    return;
+  }
+  constexpr int Width = 30;
+  const double share = total_ > 0 ? std::min(1.0, static_cast<double>(done) / total_) : 0.0;
+  const int filled = static_cast<int>(share * Width);
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(Width - filled), '.');
+  std::fprintf(out_, "\r\033[K%s [%s] %s", what_.c_str(), bar.c_str(), Describe(done).c_str());
+  std::fflush(out_);
+  barShown_ = true;
+}
+
+void Progress::Finish(uint64_t done) {
+  if (style_ == ProgressStyle::Quiet) return;
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  if (barShown_) std::fprintf(out_, "\r\033[K");
+  std::fprintf(out_, "orvalune: %s: %llu frames in %s (%.0f fps)\n", what_.c_str(),
+               static_cast<unsigned long long>(done), FormatDuration(elapsed).c_str(),
+               elapsed > 0.0 ? done / elapsed : 0.0);
+  barShown_ = false;
+}
+
+void Progress::Abandon() {
+  if (barShown_) std::fprintf(out_, "\r\033[K");
+  barShown_ = false;
+}
+
+}  // namespace orvalune::player

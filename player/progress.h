@@ -1,0 +1,41 @@
+// Progress on stderr: a bar redrawn in place on a terminal, a plain line
+// every few seconds otherwise (logs, CI), nothing with --quiet.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace orvalune::player {
+
+enum class ProgressStyle { Bar, Lines, Quiet };
+
+// Bar when stderr is a terminal, else Lines; Quiet when quiet.
+ProgressStyle ChooseProgressStyle(bool quiet);
+
+class Progress {
+ public:
+  // total may be 0 when the length is not known in advance.
+  Progress(ProgressStyle style, std::string what, uint64_t total, std::FILE* out = stderr);
+
+  void Update(uint64_t done);
+  // The closing line (the bar's last state, or a summary line).
+  void Finish(uint64_t done);
+  // Clears an unfinished bar so an error line starts on a clean line.
+  void Abandon();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::string Describe(uint64_t done) const;
+
+  ProgressStyle style_;
+  std::string what_;
+  uint64_t total_;
+  std::FILE* out_;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point lastShown_{};
+  bool barShown_ = false;
+};
+
+}  // namespace orvalune::player

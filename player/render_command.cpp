@@ -1,0 +1,156 @@
+// orvalune render: every frame of the audio through the plug-in, into an
+// H.264 + AAC MP4.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "commands.h"
+#include "interruption.h"
+#include "output_file.h"
+#include "progress.h"
+#include "video_encoder.h"
+#include "visualiser_session.h"
+
+namespace orvalune::player {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Error Interrupted() { return Error{"interrupted; no video was written", 130}; }
+
+// Copies the samples start..end of the window to the encoder.
+Status WriteAudio(VideoEncoder& encoder, const SampleWindow& audio, uint64_t start, uint64_t end,
+                  std::vector<float>& left, std::vector<float>& right) {
+  if (end <= start) return Ok();
+  const auto count = static_cast<size_t>(end - start);
+  left.resize(count);
+  right.resize(count);
+  audio.Copy(0, static_cast<int64_t>(start), left.data(), count);
+  audio.Copy(1, static_cast<int64_t>(start), right.data(), count);
+  return encoder.WriteAudio(left, right);
+}
+
+void ReportTimings(const SessionTimings& session, const VideoEncoder* encoder, double total,
+                   uint64_t frames) {
+  const double video = encoder ? encoder->video_seconds() : 0.0;
+  const double sound = encoder ? encoder->audio_seconds() : 0.0;
+  const double other =
+      std::max(0.0, total - session.audio - session.spectrum - session.library - video - sound);
+  auto share = [total](double part) { return total > 0.0 ? 100.0 * part / total : 0.0; };
+  std::fprintf(stderr,
+               "orvalune: timings: %llu frames in %.2f s (%.1f fps): library %.1f%%, spectrum "
+               "%.1f%%, audio input %.1f%%, video encoding %.1f%%, audio encoding %.1f%%, other "
+               "%.1f%%\n",
+               static_cast<unsigned long long>(frames), total, total > 0.0 ? frames / total : 0.0,
+               share(session.library), share(session.spectrum), share(session.audio), share(video),
+               share(sound), share(other));
+}
+
+}  // namespace
+
+Status RunRender(const RenderOptions& options) {
+  const auto began = Clock::now();
+  // Refuse a bad output before any work is done.
+  std::optional<TemporaryOutput> output;
+  if (!options.noEncode) {
+    auto created = TemporaryOutput::Create(options.output, options.force);
+    if (!created) return created.error();
+    output.emplace(std::move(created).value());
+  }
+
+  auto input = OpenAudioInput(options.input, options.demo);
+  if (!input) return input.error();
+  const uint64_t start = SecondsToSamples(options.startSeconds);
+  auto started = VisualiserSession::Start(std::move(input).value(), start, options.fps);
+  if (!started) return started.error();
+  VisualiserSession& session = started.value();
+
+  // The last sample position that goes into the video, as far as known.
+  uint64_t limit = UINT64_MAX;
+  if (options.durationSeconds) limit = start + SecondsToSamples(*options.durationSeconds);
+  uint64_t expectedFrames = 0;
+  if (limit != UINT64_MAX) {
+    expectedFrames = session.timeline().FramesUntil(limit);
+  }
+  if (const auto duration = session.duration_seconds()) {
+    const uint64_t end = SecondsToSamples(*duration);
+    const uint64_t total = session.timeline().FramesUntil(std::min(end, limit));
+    expectedFrames = expectedFrames ? std::min(expectedFrames, total) : total;
+  }
+
+  const int width = options.size.width, height = options.size.height;
+  std::optional<VideoEncoder> encoder;
+  if (output) {
+    std::string notice;
+    auto opened = VideoEncoder::Open(output->path(),
+                                     VideoFormat{width, height, options.fps, SampleRate}, notice);
+    if (!opened) return opened.error();
+    if (!notice.empty() && !options.quiet) std::fprintf(stderr, "orvalune: %s\n", notice.c_str());
+    encoder.emplace(std::move(opened).value());
+  }
+
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  std::vector<float> left, right;
+  Progress progress(ChooseProgressStyle(options.quiet), "rendering", expectedFrames);
+  uint64_t frame = 0;
+  uint64_t audioWritten = start;  // the next sample position for the encoder
+  for (;; ++frame) {
+    if (InterruptionRequested()) {
+      progress.Abandon();
+      return Interrupted();
+    }
+    auto present = session.HasFrame(frame, limit);
+    if (!present) {
+      progress.Abandon();
+      return present.error();
+    }
+    if (!*present) break;
+    session.RenderFrame(frame, pixels, width, height);
+    if (encoder) {
+      if (auto status = encoder->WriteFrame(pixels); !status) {
+        progress.Abandon();
+        return status;
+      }
+      // The audio up to the next frame's time, as far as it is decoded.
+      SampleWindow& audio = session.audio();
+      const uint64_t until =
+          std::min({session.timeline().Position(frame + 1), limit, audio.held_end()});
+      if (auto status = WriteAudio(*encoder, audio, audioWritten, until, left, right); !status) {
+        progress.Abandon();
+        return status;
+      }
+      audioWritten = std::max(audioWritten, until);
+    }
+    const uint64_t next = session.timeline().Position(frame + 1);
+    session.audio().DropBefore(std::min(audioWritten, next > 512 ? next - 512 : 0));
+    progress.Update(frame + 1);
+  }
+
+  if (frame == 0) return Error{session.input_name() + " contains no audio to render"};
+  if (encoder) {
+    // Whatever audio lies after the last frame's time.
+    SampleWindow& audio = session.audio();
+    if (limit != UINT64_MAX) {
+      if (auto filled = audio.FillTo(limit); !filled) return filled.error();
+    }
+    const uint64_t end = std::min(limit, audio.held_end());
+    if (auto status = WriteAudio(*encoder, audio, audioWritten, end, left, right); !status) {
+      return status;
+    }
+    if (auto status = encoder->Finish(); !status) return status;
+    if (InterruptionRequested()) return Interrupted();
+    if (auto status = output->Commit(); !status) return status;
+  }
+  progress.Finish(frame);
+  if (options.timings) {
+    ReportTimings(session.timings(), encoder ? &*encoder : nullptr,
+                  std::chrono::duration<double>(Clock::now() - began).count(), frame);
+  }
+  return Ok();
+}
+
+}  // namespace orvalune::player

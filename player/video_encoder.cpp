@@ -1,0 +1,292 @@
+#include "video_encoder.h"
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "ffmpeg_error.h"
+#include "ffmpeg_handles.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace orvalune::player {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct OutputFormatCloser {
+  void operator()(AVFormatContext* context) const {
+    if (context->pb) avio_closep(&context->pb);
+    avformat_free_context(context);
+  }
+};
+using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatCloser>;
+
+Error Failure(const std::string& what, int code) {
+  return Error{what + ": " + FfmpegErrorText(code)};
+}
+
+// Settings that make thin additive lines on black survive compression: a
+// constant quality well above the default, and a preset that keeps the
+// encoder from dominating the render time.
+void TuneEncoder(AVCodecContext* context, const AVCodec* codec) {
+  if (std::strcmp(codec->name, "libx264") == 0) {
+    av_opt_set(context->priv_data, "preset", "veryfast", 0);
+    av_opt_set(context->priv_data, "crf", "18", 0);
+  } else if (codec->id == AV_CODEC_ID_MPEG4) {
+    context->flags |= AV_CODEC_FLAG_QSCALE;
+    context->global_quality = FF_QP2LAMBDA * 3;
+  } else {
+    context->bit_rate = static_cast<int64_t>(context->width) * context->height * 8;
+  }
+}
+
+// Opens the first encoder that works, in order of preference: libx264,
+// any other H.264 encoder (hardware ones usually fail to open without a
+// device, and are skipped), then MPEG-4 Part 2 as a last resort.
+CodecContext OpenVideoCodec(const VideoFormat& format, bool globalHeader, std::string& notice) {
+  std::vector<const AVCodec*> candidates;
+  if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) candidates.push_back(x264);
+  void* iterator = nullptr;
+  while (const AVCodec* codec = av_codec_iterate(&iterator)) {
+    if (av_codec_is_encoder(codec) && codec->id == AV_CODEC_ID_H264 &&
+        std::strcmp(codec->name, "libx264") != 0) {
+      candidates.push_back(codec);
+    }
+  }
+  const size_t h264Count = candidates.size();
+  if (const AVCodec* mpeg4 = avcodec_find_encoder(AV_CODEC_ID_MPEG4)) candidates.push_back(mpeg4);
+
+  // Hardware encoders log their failures to open; that is expected here.
+  const int logLevel = av_log_get_level();
+  av_log_set_level(AV_LOG_FATAL);
+  CodecContext opened;
+  for (size_t i = 0; i < candidates.size() && !opened; ++i) {
+    const AVCodec* codec = candidates[i];
+    CodecContext context(avcodec_alloc_context3(codec));
+    if (!context) break;
+    context->width = format.width;
+    context->height = format.height;
+    context->time_base = AVRational{1, format.fps};
+    context->framerate = AVRational{format.fps, 1};
+    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->gop_size = 2 * format.fps;  // a key frame every two seconds, for seeking
+    context->color_range = AVCOL_RANGE_MPEG;
+    context->colorspace = AVCOL_SPC_BT709;
+    context->color_primaries = AVCOL_PRI_BT709;
+    context->color_trc = AVCOL_TRC_BT709;
+    if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    TuneEncoder(context.get(), codec);
+    if (avcodec_open2(context.get(), codec, nullptr) >= 0) {
+      if (i >= h264Count) {
+        notice = "no H.264 encoder is available; writing MPEG-4 Part 2 video instead";
+      }
+      opened = std::move(context);
+    }
+  }
+  av_log_set_level(logLevel);
+  return opened;
+}
+
+}  // namespace
+
+struct VideoEncoder::State {
+  OutputFormat output;
+  CodecContext video, audio;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  Scaler scaler;
+  Frame picture{av_frame_alloc()};
+  Frame sound{av_frame_alloc()};
+  Packet packet{av_packet_alloc()};
+  int width = 0, height = 0;
+  int64_t videoPts = 0, audioPts = 0;
+  int soundFill = 0;  // samples in sound so far
+  double videoSeconds = 0.0, audioSeconds = 0.0;
+
+  // Sends one frame (or nullptr to drain) and writes what comes out.
+  Status Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
+  Status FlushSound();
+};
+
+Status VideoEncoder::State::Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
+  int result = avcodec_send_frame(codec, frame);
+  if (result < 0) return Failure("cannot encode", result);
+  for (;;) {
+    result = avcodec_receive_packet(codec, packet.get());
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return Ok();
+    if (result < 0) return Failure("cannot encode", result);
+    av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    result = av_interleaved_write_frame(output.get(), packet.get());
+    if (result < 0) return Failure("cannot write the video", result);
+  }
+}
+
+Status VideoEncoder::State::FlushSound() {
+  if (soundFill == 0) return Ok();
+  const bool smallLast = audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+  if (!smallLast) {
+    // Pad the last block with silence when the encoder wants whole blocks.
+    for (int channel = 0; channel < 2; ++channel) {
+      auto* plane = reinterpret_cast<float*>(sound->data[channel]);
+      std::fill(plane + soundFill, plane + audio->frame_size, 0.0f);
+    }
+  }
+  sound->nb_samples = smallLast ? soundFill : audio->frame_size;
+  sound->pts = audioPts;
+  audioPts += soundFill;
+  soundFill = 0;
+  Status status = Encode(audio.get(), audioStream, sound.get());
+  sound->nb_samples = audio->frame_size;
+  return status;
+}
+
+VideoEncoder::VideoEncoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+VideoEncoder::VideoEncoder(VideoEncoder&&) noexcept = default;
+VideoEncoder& VideoEncoder::operator=(VideoEncoder&&) noexcept = default;
+VideoEncoder::~VideoEncoder() = default;
+
+Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoFormat& format,
+                                        std::string& notice) {
+  auto state = std::make_unique<State>();
+  if (!state->picture || !state->sound || !state->packet) return Error{"out of memory"};
+  state->width = format.width;
+  state->height = format.height;
+
+  // "file:" keeps the name from being read as a URL or protocol.
+  const std::string url = "file:" + path;
+  AVFormatContext* context = nullptr;
+  int result = avformat_alloc_output_context2(&context, nullptr, "mp4", url.c_str());
+  if (result < 0) return Failure("cannot set up the MP4 writer", result);
+  state->output.reset(context);
+  const bool globalHeader = context->oformat->flags & AVFMT_GLOBALHEADER;
+
+  state->video = OpenVideoCodec(format, globalHeader, notice);
+  if (!state->video) return Error{"no video encoder of this FFmpeg can be opened"};
+
+  const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!aac) return Error{"this FFmpeg has no AAC encoder"};
+  state->audio.reset(avcodec_alloc_context3(aac));
+  if (!state->audio) return Error{"out of memory"};
+  AVCodecContext* audio = state->audio.get();
+  audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  audio->sample_rate = format.sampleRate;
+  audio->time_base = AVRational{1, format.sampleRate};
+  audio->bit_rate = 192000;
+  av_channel_layout_default(&audio->ch_layout, 2);
+  if (globalHeader) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  result = avcodec_open2(audio, aac, nullptr);
+  if (result < 0) return Failure("cannot open the AAC encoder", result);
+
+  for (AVCodecContext* codec : {state->video.get(), audio}) {
+    AVStream* stream = avformat_new_stream(context, nullptr);
+    if (!stream) return Error{"out of memory"};
+    result = avcodec_parameters_from_context(stream->codecpar, codec);
+    if (result < 0) return Failure("cannot set up the MP4 writer", result);
+    stream->time_base = codec->time_base;
+    (codec == audio ? state->audioStream : state->videoStream) = stream;
+  }
+  state->videoStream->avg_frame_rate = AVRational{format.fps, 1};
+
+  state->picture->format = AV_PIX_FMT_YUV420P;
+  state->picture->width = format.width;
+  state->picture->height = format.height;
+  result = av_frame_get_buffer(state->picture.get(), 0);
+  if (result < 0) return Failure("cannot set up the video frame", result);
+  state->sound->format = AV_SAMPLE_FMT_FLTP;
+  state->sound->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
+  state->sound->sample_rate = format.sampleRate;
+  result = av_channel_layout_copy(&state->sound->ch_layout, &audio->ch_layout);
+  if (result >= 0) result = av_frame_get_buffer(state->sound.get(), 0);
+  if (result < 0) return Failure("cannot set up the audio frame", result);
+  if (audio->frame_size <= 0) audio->frame_size = state->sound->nb_samples;
+
+  // The frames arrive as 0x00RRGGBB words: bytes B, G, R, unused in memory.
+  // Full-range RGB goes to limited-range BT.709, as the stream is tagged.
+  state->scaler.reset(sws_getContext(format.width, format.height, AV_PIX_FMT_BGR0, format.width,
+                                     format.height, AV_PIX_FMT_YUV420P,
+                                     SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+  if (!state->scaler) return Error{"cannot set up the pixel conversion"};
+  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+  sws_setColorspaceDetails(state->scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+
+  AVDictionary* ioOptions = nullptr;
+  av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+  result = avio_open2(&context->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions);
+  av_dict_free(&ioOptions);
+  if (result < 0) return Failure("cannot write '" + path + "'", result);
+
+  // The index at the front lets players start before the whole file is read.
+  AVDictionary* muxOptions = nullptr;
+  av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+  result = avformat_write_header(context, &muxOptions);
+  av_dict_free(&muxOptions);
+  if (result < 0) return Failure("cannot write '" + path + "'", result);
+  return VideoEncoder(std::move(state));
+}
+
+Status VideoEncoder::WriteFrame(std::span<const uint32_t> pixels) {
+  State& s = *state_;
+  const auto start = Clock::now();
+  int result = av_frame_make_writable(s.picture.get());
+  if (result < 0) return Failure("cannot encode", result);
+  const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(pixels.data())};
+  const int stride[1] = {s.width * 4};
+  sws_scale(s.scaler.get(), source, stride, 0, s.height, s.picture->data, s.picture->linesize);
+  s.picture->pts = s.videoPts++;
+  Status status = s.Encode(s.video.get(), s.videoStream, s.picture.get());
+  s.videoSeconds += SecondsSince(start);
+  return status;
+}
+
+Status VideoEncoder::WriteAudio(std::span<const float> left, std::span<const float> right) {
+  State& s = *state_;
+  const auto start = Clock::now();
+  const int blockSize = s.audio->frame_size;
+  size_t done = 0;
+  while (done < left.size()) {
+    if (s.soundFill == 0) {
+      const int result = av_frame_make_writable(s.sound.get());
+      if (result < 0) return Failure("cannot encode", result);
+    }
+    const size_t take = std::min(left.size() - done, static_cast<size_t>(blockSize - s.soundFill));
+    std::memcpy(reinterpret_cast<float*>(s.sound->data[0]) + s.soundFill, left.data() + done,
+                take * sizeof(float));
+    std::memcpy(reinterpret_cast<float*>(s.sound->data[1]) + s.soundFill, right.data() + done,
+                take * sizeof(float));
+    s.soundFill += static_cast<int>(take);
+    done += take;
+    if (s.soundFill == blockSize) {
+      if (auto status = s.FlushSound(); !status) return status;
+    }
+  }
+  s.audioSeconds += SecondsSince(start);
+  return Ok();
+}
+
+Status VideoEncoder::Finish() {
+  State& s = *state_;
+  if (auto status = s.FlushSound(); !status) return status;
+  if (auto status = s.Encode(s.video.get(), s.videoStream, nullptr); !status) return status;
+  if (auto status = s.Encode(s.audio.get(), s.audioStream, nullptr); !status) return status;
+  const int result = av_write_trailer(s.output.get());
+  if (result < 0) return Failure("cannot complete the video", result);
+  const int closed = avio_closep(&s.output->pb);
+  if (closed < 0) return Failure("cannot complete the video", closed);
+  return Ok();
+}
+
+double VideoEncoder::video_seconds() const { return state_->videoSeconds; }
+double VideoEncoder::audio_seconds() const { return state_->audioSeconds; }
+std::string VideoEncoder::video_codec() const { return state_->video->codec->name; }
+
+}  // namespace orvalune::player
