@@ -8,7 +8,8 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev
+BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev \
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg
 
 .PHONY: all deps configure build demo test test-sanitize fuzz bench format format-check clean
 
@@ -24,7 +25,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 demo: build
-	@$(BUILD_DIR)/tools/demo_frame demo.png
+	@$(BUILD_DIR)/player/orvalune render --demo -o demo.mp4 --force
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

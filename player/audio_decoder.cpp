@@ -34,6 +34,15 @@ class AudioFileDecoder final : public SampleSource {
   Status DecodeMore();
   Status Convert(const AVFrame* frame);
   Status ConfigureResampler(const AVFrame& frame);
+  // A file that FFmpeg cannot make sense of is told apart from one it
+  // cannot read at all (permissions, I/O errors).
+  Error OpenFailure(int code) const {
+    if (code == AVERROR_INVALIDDATA || code == AVERROR(EINVAL) || code == AVERROR_EOF) {
+      return Error{Quoted(path_) + " is not an audio file that FFmpeg can read (" +
+                   FfmpegErrorText(code) + ")"};
+    }
+    return Failure("cannot read", code);
+  }
   Error Failure(const std::string& what, int code) const {
     return Error{what + " " + Quoted(path_) + ": " + FfmpegErrorText(code)};
   }
@@ -80,11 +89,11 @@ Result<std::unique_ptr<SampleSource>> AudioFileDecoder::Open(const std::string& 
   const std::string url = "file:" + path;
   int result = avformat_open_input(&format, url.c_str(), nullptr, &options);
   av_dict_free(&options);
-  if (result < 0) return decoder->Failure("cannot read", result);
+  if (result < 0) return decoder->OpenFailure(result);
   decoder->format_.reset(format);
 
   result = avformat_find_stream_info(format, nullptr);
-  if (result < 0) return decoder->Failure("cannot read", result);
+  if (result < 0) return decoder->OpenFailure(result);
 
   const AVCodec* codec = nullptr;
   result = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

@@ -27,6 +27,8 @@ class [[nodiscard]] Result {
   T&& value() && { return std::get<T>(std::move(content_)); }
   const T& value() const& { return std::get<T>(content_); }
   T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 

@@ -1,0 +1,196 @@
+// The player as a user runs it: real files in, real MP4s out, checked with
+// ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <sstream>
+#include <thread>
+
+#include "test_process.h"
+
+namespace orvalune::player::testing {
+namespace {
+
+constexpr int Width = 160, Height = 90;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The value of key in ffprobe's key=value lines, or "" if absent.
+std::string Value(const std::vector<std::string>& lines, const std::string& key, int nth = 0) {
+  for (const std::string& line : lines) {
+    if (line.starts_with(key + "=") && nth-- == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+// Three seconds of the demo's steady beat, rendered once for the suite.
+class DemoClip : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new ScratchFolder;
+    result_ = new ProcessResult(
+        RunProgram({PlayerPath(), "render", "--demo", "--start", "12", "--duration", "3", "--size",
+                    "160x90", "-o", *folder_ / "clip.mp4"}));
+  }
+  static void TearDownTestSuite() {
+    delete result_;
+    delete folder_;
+  }
+  static std::string clip() { return *folder_ / "clip.mp4"; }
+
+  static ScratchFolder* folder_;
+  static ProcessResult* result_;
+};
+ScratchFolder* DemoClip::folder_ = nullptr;
+ProcessResult* DemoClip::result_ = nullptr;
+
+TEST_F(DemoClip, HasOneH264AndOneAacStreamOfTheRightShape) {
+  ASSERT_EQ(result_->exitStatus, 0) << result_->err;
+  const auto streams = ProbeStreams(clip(),
+                                    "codec_type,codec_name,width,height,pix_fmt,"
+                                    "sample_rate,channels,nb_frames,duration");
+  EXPECT_EQ(std::count(streams.begin(), streams.end(), "codec_type=video"), 1);
+  EXPECT_EQ(std::count(streams.begin(), streams.end(), "codec_type=audio"), 1);
+  EXPECT_EQ(Value(streams, "codec_name", 0), "h264");
+  EXPECT_EQ(Value(streams, "codec_name", 1), "aac");
+  EXPECT_EQ(Value(streams, "width"), "160");
+  EXPECT_EQ(Value(streams, "height"), "90");
+  EXPECT_EQ(Value(streams, "pix_fmt"), "yuv420p");
+  EXPECT_EQ(Value(streams, "sample_rate"), "44100");
+  EXPECT_EQ(Value(streams, "channels"), "2");
+
+  // Three seconds at 60 fps, and the picture lasts as long as the sound to
+  // within a frame.
+  EXPECT_EQ(Value(streams, "nb_frames", 0), "180");
+  const double video = std::stod(Value(streams, "duration", 0));
+  const double audio = std::stod(Value(streams, "duration", 1));
+  EXPECT_NEAR(audio, 3.0, 0.01);
+  EXPECT_NEAR(video, audio, 1.0 / 60.0);
+}
+
+TEST_F(DemoClip, SameInputGivesTheSameFile) {
+  ASSERT_EQ(result_->exitStatus, 0) << result_->err;
+  const std::string again = *folder_ / "again.mp4";
+  const ProcessResult rerun = RunProgram({PlayerPath(), "render", "--demo", "--start", "12",
+                                          "--duration", "3", "--size", "160x90", "-o", again});
+  ASSERT_EQ(rerun.exitStatus, 0) << rerun.err;
+  const std::string first = ReadFile(clip()), second = ReadFile(again);
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(first == second) << "two renders of the same input differ";
+}
+
+// The frames as 8-bit luma, one string of Width x Height bytes per frame.
+std::vector<std::string> LumaFrames(const std::string& path) {
+  const ProcessResult decoded =
+      RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+  std::vector<std::string> frames;
+  const size_t size = static_cast<size_t>(Width) * Height;
+  for (size_t at = 0; at + size <= decoded.out.size(); at += size) {
+    frames.push_back(decoded.out.substr(at, size));
+  }
+  return frames;
+}
+
+// Disabled until the library draws: today its Render only clears the frame,
+// so every frame is black.  Enable once the tunnel and patterns are drawn.
+TEST_F(DemoClip, DISABLED_FramesShowThePictureAndMove) {
+  ASSERT_EQ(result_->exitStatus, 0) << result_->err;
+  const auto frames = LumaFrames(clip());
+  ASSERT_EQ(frames.size(), 180u);
+  // Limited-range video puts black at 16; lit pixels stand clearly above it.
+  auto lit = [](const std::string& frame) {
+    return std::count_if(frame.begin(), frame.end(),
+                         [](char value) { return static_cast<unsigned char>(value) > 40; });
+  };
+  for (size_t i = 0; i < frames.size(); i += 30) {
+    EXPECT_GT(lit(frames[i]), Width * Height / 100) << "frame " << i << " is black";
+  }
+  int changes = 0;
+  for (size_t i = 1; i < frames.size(); ++i) changes += frames[i] != frames[i - 1];
+  EXPECT_GT(changes, 170) << "the picture stands still";
+}
+
+TEST(RenderFile, MonoAtAnotherRateBecomesStereoAt44100) {
+  ScratchFolder folder;
+  // 1.5 s of a 440 Hz tone, mono, 22.05 kHz.
+  std::vector<int16_t> samples(33075);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / 22050.0));
+  }
+  WriteWav(folder / "tone.wav", 22050, 1, samples);
+  const ProcessResult run = RunProgram({PlayerPath(), "render", folder / "tone.wav", "--size",
+                                        "64x36", "--fps", "25", "-o", folder / "tone.mp4"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const auto streams = ProbeStreams(folder / "tone.mp4", "sample_rate,channels,nb_frames,duration");
+  EXPECT_EQ(Value(streams, "sample_rate"), "44100");
+  EXPECT_EQ(Value(streams, "channels"), "2");
+  EXPECT_EQ(Value(streams, "nb_frames", 0), "38");  // 1.5 s at 25 fps, the last frame partly
+  EXPECT_NEAR(std::stod(Value(streams, "duration", 1)), 1.5, 0.01);
+  // Nothing but the video is left in the folder: no temporary files.
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"tone.mp4", "tone.wav"}));
+}
+
+TEST(RenderFile, OddSizeIsRoundedUpToEvenAndSaidSo) {
+  ScratchFolder folder;
+  WriteWav(folder / "blip.wav", 44100, 2, std::vector<int16_t>(8820, 1000));
+  const ProcessResult run = RunProgram(
+      {PlayerPath(), "render", folder / "blip.wav", "--size", "161x91", "-o", folder / "odd.mp4"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.err.find("162x92"), std::string::npos) << run.err;
+  const auto streams = ProbeStreams(folder / "odd.mp4", "width,height");
+  EXPECT_EQ(Value(streams, "width"), "162");
+  EXPECT_EQ(Value(streams, "height"), "92");
+}
+
+TEST(RenderFile, ForceReplacesAnExistingOutput) {
+  ScratchFolder folder;
+  WriteWav(folder / "blip.wav", 44100, 2, std::vector<int16_t>(8820, 1000));
+  std::ofstream(folder / "out.mp4") << "old";
+  const ProcessResult run = RunProgram({PlayerPath(), "render", folder / "blip.wav", "--size",
+                                        "32x32", "--force", "-o", folder / "out.mp4"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Value(ProbeStreams(folder / "out.mp4", "codec_name"), "codec_name"), "h264");
+}
+
+TEST(Snapshot, WritesAPngOfTheRequestedSize) {
+  ScratchFolder folder;
+  const ProcessResult run = RunProgram({PlayerPath(), "snapshot", "--demo", "--at", "2.5", "--size",
+                                        "120x80", "-o", folder / "frame.png"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::string png = ReadFile(folder / "frame.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) |
+           (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 120u);  // IHDR width and height
+  EXPECT_EQ(be32(20), 80u);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"frame.png"});
+}
+
+TEST(Interruption, CtrlCStopsCleanlyAndLeavesNoFile) {
+  ScratchFolder folder;
+  const std::string output = folder / "demo.mp4";
+  RunningProgram player({PlayerPath(), "render", "--demo", "--size", "320x180", "-o", output});
+  // Long enough to be well into the frames, far from the end of the demo.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  player.Signal(SIGINT);
+  const ProcessResult run = player.Wait();
+  EXPECT_EQ(run.exitStatus, 130) << run.err;
+  EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+  EXPECT_TRUE(folder.Entries().empty()) << "left behind: " << folder.Entries().front();
+}
+
+}  // namespace
+}  // namespace orvalune::player::testing
