@@ -40,8 +40,8 @@ inline int32_t UnclampedColumnLevel(float weight, float ramp) {
 
 // The ScaleTable multiplication of a packed colour, (b x level) >> 8 per
 // byte, done on all three bytes at once: red and blue share one multiply
-// (their products cannot meet below bit 32 for levels up to 256), green
-// takes the other.  The inner loops of the per-cell schemes run on this.
+// (for levels up to 256 red's product stays in bits 16..31 and blue's in
+// 0..15), green takes the other.  The inner loops of the per-cell schemes run on this.
 inline uint32_t ScaleBytes(uint32_t colour, int32_t level) {
   const auto k = static_cast<uint32_t>(ClampInt(level, 0, TableEntries - 1));
   const uint32_t redBlue = (((colour & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;

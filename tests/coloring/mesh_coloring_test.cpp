@@ -304,15 +304,18 @@ TEST_F(MeshColoringFill, FadeAddsTwoWeightedSchemesWithoutCarries) {
       coloring->FillGrid(0.25f);
       from.paint(*coloring, 0.25f, 1.0f - 0.7f, *outgoing);
       to.paint(*coloring, 0.25f, 0.7f, *incoming);
-      for (int i = 0; i < ColorLayers * MeshVertices; ++i) {
+      int carried = -1;  // the first word whose sum is not per channel
+      for (int i = 0; i < ColorLayers * MeshVertices && carried < 0; ++i) {
         const uint32_t sum = coloring->MeshColorGrid.cells[i];
+        bool perChannel = (sum >> 24) == 0;
         for (int channel = 0; channel < 3; ++channel) {
-          ASSERT_EQ(Channel(sum, channel),
-                    Channel(outgoing->cells[i], channel) + Channel(incoming->cells[i], channel))
-              << from.name << " + " << to.name << ", word " << i << ", channel " << channel;
+          perChannel =
+              perChannel && Channel(sum, channel) == Channel(outgoing->cells[i], channel) +
+                                                         Channel(incoming->cells[i], channel);
         }
-        ASSERT_EQ(sum >> 24, 0u) << from.name << " + " << to.name;
+        if (!perChannel) carried = i;
       }
+      ASSERT_EQ(carried, -1) << from.name << " + " << to.name;
     }
   }
 }
