@@ -87,6 +87,34 @@ TEST(TunnelMesh, RadiusFactorScalesTheWallTowardsTheCentreLine) {
   }
 }
 
+TEST(TunnelMesh, SlicesStayOnTheirPlaceOnTheWallAsTheCameraFlies) {
+  // A straight, unrolled tube of a lobed profile: a vertex that stays on the
+  // wall only comes nearer by the distance flown.
+  TunnelControls straight = testing::WarmUpControls;
+  straight.rollTurn = 0.0f;
+  straight.shapePhase = 0.25f;
+  auto tunnel = WarmedUpTunnel(straight);
+  tunnel->BuildMesh(1.0f, 0.0f);
+  const Tunnel before = *tunnel;
+
+  // The frame driver advances the phase by a tenth of the travel: 100 ticks
+  // of 0.001 pass 1.2 rings, 30 units.
+  straight.speed = 0.001f;
+  for (int tick = 0; tick < 100; ++tick) tunnel->Tick(straight);
+  tunnel->BuildMesh(1.0f, 0.12f);
+  for (int i = 0; i < MeshSlices; ++i) {
+    // Leave out slices that came back at the far end, and the last ring
+    // interval, which changes as new rings replace the copies.
+    const double along = SliceAlong(i, 0.0f);
+    if (along < 0.125 || along > 0.85) continue;
+    for (int j = 0; j < MeshRings; ++j) {
+      const Vec3 moved = before.MeshPoints[MeshIndex(j, i)] - Vec3(0, 0, 30);
+      EXPECT_LT(Distance(tunnel->MeshPoints[MeshIndex(j, i)], moved), 2e-3)
+          << "ring " << j << " slice " << i;
+    }
+  }
+}
+
 // A tube of profile A2 all along (shapePhase 2/9 with a notch of 0).
 std::unique_ptr<Tunnel> ProfiledTunnel() {
   TunnelControls warmUp = testing::WarmUpControls;
