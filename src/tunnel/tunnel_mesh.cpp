@@ -11,9 +11,6 @@ namespace {
 
 constexpr float Store(double v) { return static_cast<float>(v); }
 
-constexpr float MeshStep = 0.016666668f;  // 1/60 as a float
-constexpr double TurnRadians = 6.2832;
-
 // The visible tube spans ten ring intervals, from the camera to the newest
 // ring.
 constexpr double VisibleRings = 10.0;
@@ -91,13 +88,13 @@ double Tunnel::WallRadius(const TunnelPathFrame& frame, double profilePosition) 
 void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
   ProfilePlace ringPlaces[MeshRings];
   for (int j = 0; j < MeshRings; ++j) {
-    ringPlaces[j] = PlaceAround(j * static_cast<double>(MeshStep) * ProfileSamples + 1.0);
+    ringPlaces[j] = PlaceAround(j * static_cast<double>(TunnelMeshStep) * ProfileSamples + 1.0);
   }
   for (int i = 0; i < MeshSlices; ++i) {
     // Slices keep their place on the wall: the phase moves them back as fast
     // as the camera flies forward, and one that reaches the camera returns
     // at the far end.
-    double t = i * static_cast<double>(MeshStep) - travelPhase;
+    double t = i * static_cast<double>(TunnelMeshStep) - travelPhase;
     if (t < 0.0) t += 1.0;
     t = Frac(t);
     const TunnelPathFrame frame = PathFrame(t);
@@ -120,7 +117,7 @@ float LimitAlong(float along) { return ClampFloat(along, NearestAlong, FarthestA
 Vec3 WallPoint(const Tunnel& tunnel, const TunnelPathFrame& frame, float radiusFactor,
                double turn) {
   const double r = tunnel.WallRadius(frame, turn * ProfileSamples + 1.0) * radiusFactor;
-  const double angle = turn * TurnRadians;
+  const double angle = turn * TunnelTurnRadians;
   return PointInFrame(frame.centre, frame.right, frame.up, MathCos(angle) * r, MathSin(angle) * r);
 }
 
@@ -146,7 +143,7 @@ Vec3 Tunnel::CirclePoint(float radius, float angle, float along) const {
   double turn = angle;
   if (turn >= 1.0) turn -= 1.0;
   if (turn < 0.0) turn += 1.0;
-  const double x = turn * TurnRadians;
+  const double x = turn * TunnelTurnRadians;
   return PointInFrame(frame.centre, frame.right, frame.up, MathCos(x) * radius,
                       MathSin(x) * radius);
 }

@@ -11,10 +11,6 @@ namespace {
 
 constexpr float Store(double v) { return static_cast<float>(v); }
 
-// 1/60 as the float the ring table was always built with.
-constexpr float MeshStep = 0.016666668f;
-constexpr double TurnRadians = 6.2832;
-
 // Each control of a tick acts 2.5-fold on the ring it grows.
 constexpr double GrowthGain = 2.5;
 
@@ -97,7 +93,7 @@ Tunnel::Tunnel() {
     for (float& sample : section.profile) sample = 0.5f;
   }
   for (int k = 0; k < MeshRings; ++k) {
-    const double angle = k * static_cast<double>(MeshStep) * TurnRadians;
+    const double angle = k * static_cast<double>(TunnelMeshStep) * TunnelTurnRadians;
     ringSin[k] = Store(MathSin(angle));
     ringCos[k] = Store(MathCos(angle));
   }
