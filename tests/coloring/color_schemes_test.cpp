@@ -144,6 +144,19 @@ TEST_F(SchemeTest, DiagonalBandsFollowRingPlusSlice) {
   }
 }
 
+TEST_F(SchemeTest, ColumnSweepRunsThroughTheFourStepCycleAlongTheTunnel) {
+  auto grid = std::make_unique<MeshColorGrid>();
+  ColumnSweep(*coloring, 0.0f, 1.0f, *grid);
+  const int cycle[4] = {0, 2, 1, 2};
+  for (int step = 0; step < 4; ++step) {
+    const int column = 15 * step;
+    for (int layer = 0; layer < ColorLayers; ++layer) {
+      EXPECT_EQ(grid->At(layer, 21, column), ScalePackedColor(Packed(cycle[step]), 255))
+          << "column " << column;
+    }
+  }
+}
+
 TEST_F(SchemeTest, DriftingBlendKeepsNegativePositionsInsideThePalette) {
   // Column 0 at phase 0.5 with drift 0.3: y = -0.8, so f = -0.8.
   coloring->paletteDrift = 0.3f;
