@@ -20,6 +20,9 @@ constinit MeshColoring Coloring{};
 // 3. the tunnel
 Tunnel TheTunnel;
 
+// 4. the pattern selector (CrossedSpirals until the first choice)
+constinit PatternSelector Patterns{};
+
 // 6. the spectrum analyser
 SpectrumAnalyzer Analyzer;
 

@@ -8,6 +8,7 @@
 #include "coloring/mesh_coloring.h"
 #include "host/camera_signals.h"
 #include "host/frame_driver.h"
+#include "patterns/pattern_selector.h"
 #include "tunnel/tunnel.h"
 
 namespace orvalune {
@@ -21,6 +22,7 @@ struct FrameDriver {
 extern FrameDriver Driver;
 extern MeshColoring Coloring;
 extern Tunnel TheTunnel;
+extern PatternSelector Patterns;
 extern SpectrumAnalyzer Analyzer;
 
 }  // namespace orvalune

@@ -51,6 +51,8 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   for (int32_t t = 0; t < ticks; ++t) Coloring.Tick(Analyzer);
   Coloring.Paint(Analyzer, driver.phases.travelPhase);
   // 13-14. pattern selector: Tick x ticks, Draw(travelPhase)
+  for (int32_t t = 0; t < ticks; ++t) Patterns.Tick(Analyzer);
+  Patterns.Draw(driver.phases.travelPhase, TheTunnel.ProjectedGrid, Coloring.MeshColorGrid);
   // 15-16. overlay director: Tick x ticks, Draw(travelPhase)
   return 1;
 }
