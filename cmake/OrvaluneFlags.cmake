@@ -14,6 +14,10 @@ endif()
 
 add_library(orvalune_float_model INTERFACE)
 target_compile_options(orvalune_float_model INTERFACE -ffp-contract=off -fno-fast-math)
+# GCC 12's basic-block vectoriser can hand a value stored as a float to the
+# next operation still unrounded (Orthogonalize on x86-64 at -O2), which
+# breaks the identical frames of the two builds.
+target_compile_options(orvalune_float_model INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-tree-slp-vectorize>)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "86")
     target_compile_options(orvalune_float_model INTERFACE -msse2 -mfpmath=sse)
