@@ -1,5 +1,6 @@
 #include "overlays/grid_patches.h"
 
+#include "overlays/wall_ring.h"
 #include "overlays/wire_overlay.h"
 #include "raster/color.h"
 #include "raster/math_functions.h"
@@ -73,21 +74,27 @@ void GridPatches::DrawPatches(const OverlayContext& context) const {
 
   for (int k = 0; k < Patches; ++k) {
     const PatchLight light = LightOf(k, wanderPhase, tp);
+    // The patch's lines along the mesh, each with its own along value.
+    float coordinate[PatchSize];
+    float along[PatchSize];
+    WallRing wall[PatchSize];
+    for (int b = 0; b < PatchSize; ++b) {
+      coordinate[b] = WrapUnit((b - HalfPatch) * AlongLineStep + light.latticeCoordinate + 1.0);
+      along[b] = WrapUnit(static_cast<double>(coordinate[b]) + 1.0 - tp);
+      wall[b] = WallRing(context.tunnel, along[b]);
+    }
     Vec3 point[PatchSize][PatchSize];
     uint32_t colour[PatchSize][PatchSize];
     for (int a = 0; a < PatchSize; ++a) {
       const float angle = WrapUnit((a - HalfPatch) * AngleLineStep + light.latticeAngle + 1.0);
       const float angleOffset = static_cast<float>(static_cast<double>(angle) - light.angle);
       for (int b = 0; b < PatchSize; ++b) {
-        const float coordinate =
-            WrapUnit((b - HalfPatch) * AlongLineStep + light.latticeCoordinate + 1.0);
-        const float along = WrapUnit(static_cast<double>(coordinate) + 1.0 - tp);
-        point[a][b] = ProjectPoint(context.tunnel.SurfacePoint(PatchRadius, angle, along));
+        point[a][b] = ProjectPoint(wall[b].SurfacePoint(PatchRadius, angle));
         const double lit =
             1.0 - Magnitude(angleOffset) * AngleFalloff -
-            Magnitude(static_cast<double>(coordinate) - light.coordinate) * AlongFalloff;
+            Magnitude(static_cast<double>(coordinate[b]) - light.coordinate) * AlongFalloff;
         const float e = ClampFloat(static_cast<float>(lit), 0.0f, 1.0f);
-        colour[a][b] = ScalePackedColor(base, TruncToInt(e * (1.0 - along) * 255.0));
+        colour[a][b] = ScalePackedColor(base, TruncToInt(e * (1.0 - along[b]) * 255.0));
       }
     }
     // Only the lines leaving each point toward the next row and the next

@@ -1,5 +1,6 @@
 #include "overlays/halo_rings.h"
 
+#include "overlays/wall_ring.h"
 #include "overlays/wire_overlay.h"
 #include "raster/color.h"
 #include "raster/raster_tables.h"
@@ -44,10 +45,11 @@ void HaloRings::Draw(float trigger, const OverlayContext& context) {
 }
 
 void HaloRings::DrawRings(const OverlayContext& context) const {
-  const float along = WrapUnit(1.5 - context.travelPhase);
+  // Mesh column 30's along value.
+  const WallRing wall(context.tunnel, WrapUnit(1.5 - context.travelPhase));
   const auto blended = [&](double weight, float angle) {
-    return ProjectPoint(context.tunnel.BlendedPoint(circleRadius, angle, along,
-                                                    static_cast<float>(weight), BlendScale));
+    return ProjectPoint(
+        wall.BlendedPoint(circleRadius, angle, static_cast<float>(weight), BlendScale));
   };
 
   Vec3 first[FirstRingSegments];

@@ -1,5 +1,6 @@
 #include "overlays/ring_gate.h"
 
+#include "overlays/wall_ring.h"
 #include "overlays/wire_overlay.h"
 #include "raster/color.h"
 
@@ -25,11 +26,8 @@ void RingAngles(float step, int count, float* angles) {
   for (int i = 0; i <= count; ++i) angles[i] = WrapUnit(i * static_cast<double>(step));
 }
 
-void ProjectRing(const Tunnel& tunnel, float radius, const float* angles, int count, float along,
-                 Vec3* points) {
-  for (int i = 0; i <= count; ++i) {
-    points[i] = ProjectPoint(tunnel.SurfacePoint(radius, angles[i], along));
-  }
+void ProjectRing(const WallRing& wall, float radius, const float* angles, int count, Vec3* points) {
+  for (int i = 0; i <= count; ++i) points[i] = ProjectPoint(wall.SurfacePoint(radius, angles[i]));
 }
 
 }  // namespace
@@ -39,7 +37,6 @@ void RingGate::Draw(float trigger, const OverlayContext& context) {
 }
 
 void RingGate::DrawGate(const OverlayContext& context) const {
-  const Tunnel& tunnel = context.tunnel;
   const float tp = context.travelPhase;
 
   // 1 - frac(1 - tp) is tp, except that it is 1 at tp = 0.
@@ -49,10 +46,13 @@ void RingGate::DrawGate(const OverlayContext& context) const {
   const uint32_t base = PackColor(ScaleColor(closeness, pick));
   const uint32_t inner = greyInner != 0 ? BrightestGrey(base) : base;
 
-  const float along[Sides] = {WrapUnit(1.0 - tp),
-                              WrapUnit(static_cast<double>(FarSideOffset) - tp)};
-  const auto meshColour = [&](int side, float angle) {
-    const uint32_t c = context.colors.At(gridLayer, MeshCellOf(angle), SideColumn[side]);
+  // The near side at mesh column 0's along value.
+  const WallRing side[Sides] = {
+      {context.tunnel, WrapUnit(1.0 - tp)},
+      {context.tunnel, WrapUnit(static_cast<double>(FarSideOffset) - tp)},
+  };
+  const auto meshColour = [&](int s, float angle) {
+    const uint32_t c = context.colors.At(gridLayer, MeshCellOf(angle), SideColumn[s]);
     return greyOuter != 0 ? BrightestGrey(c) : c;
   };
 
@@ -61,28 +61,26 @@ void RingGate::DrawGate(const OverlayContext& context) const {
   RingAngles(MeshStep, OuterSegments, outerAngle);
   RingAngles(InnerStep, InnerSegments, innerAngle);
 
-  for (int side = 0; side < Sides; ++side) {
+  for (int s = 0; s < Sides; ++s) {
     Vec3 rim[OuterSegments + 1];
-    ProjectRing(tunnel, 1.0f, outerAngle, OuterSegments, along[side], rim);
+    ProjectRing(side[s], 1.0f, outerAngle, OuterSegments, rim);
     for (int i = 0; i < OuterSegments; ++i) {
-      DrawVisibleLine(rim[i], rim[i + 1], meshColour(side, outerAngle[i]),
-                      meshColour(side, outerAngle[i + 1]));
+      DrawVisibleLine(rim[i], rim[i + 1], meshColour(s, outerAngle[i]),
+                      meshColour(s, outerAngle[i + 1]));
     }
   }
 
   Vec3 hub[Sides][InnerSegments + 1];
-  for (int side = 0; side < Sides; ++side) {
-    ProjectRing(tunnel, InnerRadius, innerAngle, InnerSegments, along[side], hub[side]);
-    for (int i = 0; i < InnerSegments; ++i) {
-      DrawVisibleLine(hub[side][i], hub[side][i + 1], inner, inner);
-    }
+  for (int s = 0; s < Sides; ++s) {
+    ProjectRing(side[s], InnerRadius, innerAngle, InnerSegments, hub[s]);
+    for (int i = 0; i < InnerSegments; ++i) DrawVisibleLine(hub[s][i], hub[s][i + 1], inner, inner);
   }
 
   for (int i = 0; i < InnerSegments; ++i) {
     const float a = innerAngle[i];
-    for (int side = 0; side < Sides; ++side) {
-      DrawVisibleLine(hub[side][i], ProjectPoint(tunnel.SurfacePoint(1.0f, a, along[side])), inner,
-                      meshColour(side, a));
+    for (int s = 0; s < Sides; ++s) {
+      DrawVisibleLine(hub[s][i], ProjectPoint(side[s].SurfacePoint(1.0f, a)), inner,
+                      meshColour(s, a));
     }
     // Once the far side has wrapped to the near end of the tunnel a strut
     // would cut across the whole tube.

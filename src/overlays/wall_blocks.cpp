@@ -1,5 +1,6 @@
 #include "overlays/wall_blocks.h"
 
+#include "overlays/wall_ring.h"
 #include "overlays/wire_overlay.h"
 #include "raster/color.h"
 #include "raster/raster_tables.h"
@@ -12,11 +13,12 @@ namespace {
 // next two.  The first block row of a column is trunc(b/3) mod 12, and the
 // rows repeat every 12, so neighbouring columns stagger by four rows.
 constexpr int BlockColumns[] = {0, 12, 24, 36, 48};
+constexpr int BlockWidth = 3;
 constexpr int BlocksPerColumn = 5;
 constexpr int BlockRowSpacing = 12;
 
 // A block column is left out while its first column is this close to the
-// far end: its far side would already have wrapped to the near end.
+// far end.
 constexpr float FarEndMargin = 0.95f;
 
 // Height factor of band group g: 1 - weight x peak[band].  The box height is
@@ -63,25 +65,52 @@ constexpr CornerPair TopEdges[] = {{0, 1}, {0, 2}, {1, 3}, {2, 3}};
 
 float RowAngle(int row) { return static_cast<float>(row * static_cast<double>(MeshStep)); }
 
+// The column at the far end of the mesh, about to wrap to the near end.
+int FarEndColumn(float travelPhase) { return TruncToInt(travelPhase * 60.0); }
+
+// One end of a mesh edge: the wall point of a mesh vertex and its colour's
+// brightest grey, scaled by k.
+struct MeshEdgeEnd {
+  Vec3 projected;
+  uint32_t colour;
+  int column;
+};
+
+MeshEdgeEnd EdgeEnd(const OverlayContext& context, const WallRing& ring, int row, int column,
+                    int layer, int32_t k) {
+  const uint32_t cell = context.colors.At(layer, WrapMesh(row), WrapMesh(column));
+  return {ProjectPoint(ring.SurfacePoint(1.0f, RowAngle(row))),
+          ScalePackedColor(BrightestGrey(cell), k), column};
+}
+
+void DrawEdge(const MeshEdgeEnd& a, const MeshEdgeEnd& b, int farEndColumn) {
+  if (a.column == farEndColumn || b.column == farEndColumn) return;
+  DrawVisibleLine(a.projected, b.projected, a.colour, b.colour);
+}
+
 Vec3 Offset(Vec3 v, Vec3 direction, double distance) {
   return {static_cast<float>(v.x + direction.x * distance),
           static_cast<float>(v.y + direction.y * distance),
           static_cast<float>(v.z + direction.z * distance)};
 }
 
-void DrawBlock(const OverlayContext& context, int row, int column, float nearAlong, float farAlong,
+// columnRings[n] is the wall at the along value of mesh column column + n.
+void DrawBlock(const OverlayContext& context, const WallRing* columnRings, int row, int column,
                float heightFactor, int32_t k) {
+  MeshEdgeEnd outline[FootprintVertices];
   for (int n = 0; n < FootprintVertices; ++n) {
-    const MeshOffset a = FootprintWalk[n];
-    const MeshOffset b = FootprintWalk[(n + 1) % FootprintVertices];
-    DrawMeshEdge(context, row + a.row, column + a.column, 0, row + b.row, column + b.column, 0, k);
+    const MeshOffset at = FootprintWalk[n];
+    outline[n] = EdgeEnd(context, columnRings[at.column], row + at.row, column + at.column, 0, k);
+  }
+  const int farEndColumn = FarEndColumn(context.travelPhase);
+  for (int n = 0; n < FootprintVertices; ++n) {
+    DrawEdge(outline[n], outline[(n + 1) % FootprintVertices], farEndColumn);
   }
 
   Vec3 base[CornerCount];
   for (int n = 0; n < CornerCount; ++n) {
     const MeshOffset at = Corners[n].position;
-    base[n] = context.tunnel.SurfacePoint(1.0f, RowAngle(row + at.row),
-                                          at.column == 0 ? nearAlong : farAlong);
+    base[n] = columnRings[at.column].SurfacePoint(1.0f, RowAngle(row + at.row));
   }
   // The wall's outward normal over the footprint; the box rises against it.
   Vec3 normal = Cross(base[1] - base[0], base[2] - base[1]);
@@ -115,20 +144,12 @@ void DrawBlock(const OverlayContext& context, int row, int column, float nearAlo
 void DrawMeshEdge(const OverlayContext& context, int rowA, int columnA, int layerA, int rowB,
                   int columnB, int layerB, int32_t k) {
   const float tp = context.travelPhase;
-  const int farEndColumn = TruncToInt(tp * 60.0);
+  const int farEndColumn = FarEndColumn(tp);
   if (columnA == farEndColumn || columnB == farEndColumn) return;
-
-  const auto end = [&](int row, int column, int layer, uint32_t& colour) {
-    colour = ScalePackedColor(
-        BrightestGrey(context.colors.At(layer, WrapMesh(row), WrapMesh(column))), k);
-    return ProjectPoint(
-        context.tunnel.SurfacePoint(1.0f, RowAngle(row), AlongOfColumn(column, tp)));
-  };
-  uint32_t colourA = 0;
-  uint32_t colourB = 0;
-  const Vec3 a = end(rowA, columnA, layerA, colourA);
-  const Vec3 b = end(rowB, columnB, layerB, colourB);
-  DrawVisibleLine(a, b, colourA, colourB);
+  const WallRing ringA(context.tunnel, AlongOfColumn(columnA, tp));
+  const WallRing ringB(context.tunnel, AlongOfColumn(columnB, tp));
+  DrawEdge(EdgeEnd(context, ringA, rowA, columnA, layerA, k),
+           EdgeEnd(context, ringB, rowB, columnB, layerB, k), farEndColumn);
 }
 
 void WallBlocks::Draw(float trigger, const OverlayContext& context) {
@@ -146,14 +167,18 @@ void WallBlocks::DrawBlocks(const OverlayContext& context) const {
   const int32_t k = TruncToInt(machine.fade * 255.0);
 
   for (const int column : BlockColumns) {
-    const float nearAlong = AlongOfColumn(column, tp);
-    if (nearAlong >= FarEndMargin) continue;
-    const float farAlong = AlongOfColumn(column + 2, tp);
+    // Its far side would already have wrapped to the near end.
+    if (AlongOfColumn(column, tp) >= FarEndMargin) continue;
+    const WallRing columnRings[BlockWidth] = {
+        {context.tunnel, AlongOfColumn(column, tp)},
+        {context.tunnel, AlongOfColumn(column + 1, tp)},
+        {context.tunnel, AlongOfColumn(column + 2, tp)},
+    };
     const int firstRow = (column / 3) % BlockRowSpacing;
     for (int block = 0; block < BlocksPerColumn; ++block) {
       const int row = firstRow + block * BlockRowSpacing;
       const int group = (row / 4) % BandGroups;
-      DrawBlock(context, row, column, nearAlong, farAlong, heightFactor[group], k);
+      DrawBlock(context, columnRings, row, column, heightFactor[group], k);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "overlays/zigzag_rails.h"
 
+#include "overlays/wall_ring.h"
 #include "overlays/wire_overlay.h"
 #include "raster/color.h"
 #include "raster/raster_tables.h"
@@ -32,6 +33,16 @@ void ZigzagRails::DrawRails(const OverlayContext& context) const {
   const float width = rawWidth < 0.0f ? 0.0f : rawWidth;
   const int32_t brightness = TruncToInt(machine.fade * 256.0);
 
+  // Point i of every rail lies at the same along value.
+  WallRing wall[RailPoints];
+  int column[RailPoints];
+  for (int i = 0; i < RailPoints; ++i) {
+    const float along = WrapUnit(i * static_cast<double>(PointSpacing) +
+                                 (1.0 - tp) * static_cast<double>(SlideRate));
+    wall[i] = WallRing(context.tunnel, along);
+    column[i] = MeshCellOf(WrapUnit(static_cast<double>(tp) + along + 1.0));
+  }
+
   for (int rail = 0; rail < Rails; ++rail) {
     const float angle = WrapUnit(rail * static_cast<double>(RailSpacing));
     // The colours come from the mesh row under the rail's base angle, not
@@ -40,16 +51,12 @@ void ZigzagRails::DrawRails(const OverlayContext& context) const {
     Vec3 point[RailPoints];
     uint32_t colour[RailPoints];
     for (int i = 0; i < RailPoints; ++i) {
-      const float along = WrapUnit(i * static_cast<double>(PointSpacing) +
-                                   (1.0 - tp) * static_cast<double>(SlideRate));
-      const float coordinate = WrapUnit(static_cast<double>(tp) + along + 1.0);
       const float swing = i % 2 == 0 ? width : -width;
       const float pointAngle = static_cast<float>(static_cast<double>(angle) + swing);
-      point[i] = ProjectPoint(context.tunnel.SurfacePoint(RailRadius, pointAngle, along));
+      point[i] = ProjectPoint(wall[i].SurfacePoint(RailRadius, pointAngle));
 
       const bool accent = IsAccent(i);
-      const uint32_t c =
-          context.colors.At(accent ? accentLayer : mainLayer, row, MeshCellOf(coordinate));
+      const uint32_t c = context.colors.At(accent ? accentLayer : mainLayer, row, column[i]);
       const bool grey = (accent ? accentGrey : mainGrey) != 0;
       colour[i] = ScalePackedColor(grey ? BrightestGrey(c) : c, brightness);
     }

@@ -134,5 +134,29 @@ TEST_F(WallBlocksTest, StartsBlackInTheFrameOfItsTriggerAndDrawsNothingWhileIdle
   }
 }
 
+// A wall segment between two mesh vertices in their greys scaled by k,
+// except where it touches the far-end column trunc(60 tp).
+TEST_F(WallBlocksTest, MeshEdgeJoinsTwoVerticesOnTheWallInGrey) {
+  const float tp = 0.1f;
+  scene.colors->At(0, 10, 20) = 0x00204060u;
+  scene.colors->At(0, 11, 21) = 0x00C00010u;
+  DrawMeshEdge(scene.Context(tp), 10, 20, 0, 11, 21, 0, 128);
+  ASSERT_EQ(recorder.lines().size(), 1u);
+  const RecordedLine& line = recorder.lines()[0];
+  EXPECT_LT(Distance(LineOverlayScene::Wall(1.0, 10 / 60.0, Frac(20 / 60.0 + 1.0 - tp)),
+                     {line.x0, line.y0}),
+            1e-4);
+  EXPECT_LT(Distance(LineOverlayScene::Wall(1.0, 11 / 60.0, Frac(21 / 60.0 + 1.0 - tp)),
+                     {line.x1, line.y1}),
+            1e-4);
+  EXPECT_EQ(line.colour0, 0x00303030u);
+  EXPECT_EQ(line.colour1, 0x00606060u);
+
+  recorder.Clear();
+  DrawMeshEdge(scene.Context(tp), 10, 5, 0, 11, 6, 0, 128);
+  DrawMeshEdge(scene.Context(tp), 10, 6, 0, 11, 7, 0, 128);
+  EXPECT_TRUE(recorder.lines().empty());
+}
+
 }  // namespace
 }  // namespace orvalune

@@ -1,0 +1,27 @@
+// One place along the tunnel, with its path frame evaluated once for every
+// wall point an overlay puts there.
+//
+// The overlays set dozens of points at one along value (a gate's rings, a
+// halo, the points that twenty rails share), and the path frame is half the
+// cost of a wall point.  The points are exactly those of the tunnel's
+// SurfacePoint, CirclePoint and BlendedPoint at that along value.
+#pragma once
+
+#include "raster/vector_math.h"
+#include "tunnel/tunnel.h"
+
+namespace orvalune {
+
+struct WallRing {
+  const Tunnel* tunnel = nullptr;
+  TunnelPathFrame frame;
+
+  WallRing() = default;
+  WallRing(const Tunnel& tunnel, float along);
+
+  Vec3 SurfacePoint(float radiusFactor, float angle) const;
+  Vec3 CirclePoint(float radius, float angle) const;
+  Vec3 BlendedPoint(float s, float angle, float w, float k) const;
+};
+
+}  // namespace orvalune
