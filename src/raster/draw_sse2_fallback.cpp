@@ -1,4 +1,5 @@
 // Without SSE2 the fast names run the reference.
+#if !defined(__SSE2__)
 
 #include "raster/draw_implementations.h"
 
@@ -13,3 +14,5 @@ void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandl
 }
 
 }  // namespace orvalune
+
+#endif

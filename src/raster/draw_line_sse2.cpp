@@ -1,0 +1,144 @@
+// The fast line: the reference's samples with the pixel as four 16-bit
+// lanes, and the frame guard turned into sample ranges worked out before the
+// first sample.
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+#include <cstddef>
+
+#include "raster/draw_implementations.h"
+#include "raster/draw_line_plan.h"
+#include "raster/frame_target.h"
+
+namespace orvalune {
+
+namespace {
+
+struct SampleRange {
+  int32_t begin;
+  int32_t end;  // exclusive
+};
+
+constexpr int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
+  return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+constexpr int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+// The samples j of 0..count-1 whose minor pixel, (pos + j x step) >> 15,
+// lies in lo..hi.  The position is linear in j, so they form one run.
+SampleRange SamplesWithMinorPixelIn(const LinePlan& plan, int64_t lo, int64_t hi) {
+  const int64_t low = lo * 32768;
+  const int64_t high = hi * 32768 + 32767;
+  int64_t begin = 0;
+  int64_t end = plan.count;
+  if (plan.step == 0) {
+    if (plan.pos < low || plan.pos > high) end = 0;
+  } else if (plan.step > 0) {
+    const int64_t first = CeilDiv(low - plan.pos, plan.step);
+    const int64_t last = FloorDiv(high - plan.pos, plan.step);
+    if (first > begin) begin = first;
+    if (last + 1 < end) end = last + 1;
+  } else {
+    const int64_t step = -static_cast<int64_t>(plan.step);
+    const int64_t first = CeilDiv(plan.pos - high, step);
+    const int64_t last = FloorDiv(plan.pos - low, step);
+    if (first > begin) begin = first;
+    if (last + 1 < end) end = last + 1;
+  }
+  if (end < begin) end = begin;
+  return {static_cast<int32_t>(begin), static_cast<int32_t>(end)};
+}
+
+// The 8.7 accumulators of both pixels of a sample, in the low and high
+// halves, advanced from the first sample to sample j.  Saturating sums of
+// one step move one way only, so j of them saturate like a single sum.
+__m128i ColourAt(const LinePlan& plan, int32_t j, __m128i* step) {
+  int16_t lanes[8];
+  for (int lane = 0; lane < ColourLanes; ++lane) {
+    const int64_t v = plan.colour[lane] + static_cast<int64_t>(j) * plan.colourStep[lane];
+    lanes[lane] = lanes[lane + 4] = static_cast<int16_t>(v > INT16_MAX   ? INT16_MAX
+                                                         : v < INT16_MIN ? INT16_MIN
+                                                                         : v);
+  }
+  const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plan.colourStep));
+  *step = _mm_unpacklo_epi64(s, s);
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+
+__m128i LoadEntry(const LaneEntry& entry) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry.lane));
+}
+
+uint32_t AddPixel(uint32_t pixel, __m128i light) {
+  return static_cast<uint32_t>(
+      _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(pixel)), light)));
+}
+
+// Runs samples begin..end-1, writing the near pixel, the far one or both.
+// The caller has checked that every pixel written lies inside the frame.
+template <bool Steep, bool Near, bool Far>
+void RunSamples(const LinePlan& plan, SampleRange range) {
+  if (range.begin >= range.end) return;
+  const FrameTarget& frame = CurrentFrame;
+  const ptrdiff_t pitch = frame.pitch;
+  // Inside the frame a position fits 32 bits comfortably (at most 2^29).
+  int32_t pos = static_cast<int32_t>(plan.pos + static_cast<int64_t>(range.begin) * plan.step);
+  const int32_t step = plan.step;
+  __m128i colourStep;
+  __m128i colour = ColourAt(plan, range.begin, &colourStep);
+  const __m128i zero = _mm_setzero_si128();
+  ptrdiff_t a = plan.first + range.begin;
+  for (int32_t j = range.begin; j < range.end; ++j, ++a) {
+    const __m128i intensity = _mm_max_epi16(_mm_srai_epi16(colour, 7), zero);
+    const int32_t f = (pos >> 7) & 0xFF;
+    const __m128i weights =
+        _mm_unpacklo_epi64(LoadEntry(CoverageTable[256 - f]), LoadEntry(CoverageTable[f]));
+    const __m128i light16 = _mm_srli_epi16(_mm_mullo_epi16(intensity, weights), 8);
+    const __m128i light = _mm_packus_epi16(light16, light16);  // near pixel, then far
+    const ptrdiff_t b = pos >> 15;
+    if constexpr (Steep) {
+      uint32_t* nearPixel = frame.pixels + a * pitch + b;
+      if constexpr (Near && Far) {
+        __m128i* pair = reinterpret_cast<__m128i*>(nearPixel);
+        _mm_storel_epi64(pair, _mm_adds_epu8(_mm_loadl_epi64(pair), light));
+      } else if constexpr (Near) {
+        *nearPixel = AddPixel(*nearPixel, light);
+      } else {
+        nearPixel[1] = AddPixel(nearPixel[1], _mm_srli_si128(light, 4));
+      }
+    } else {
+      uint32_t* nearPixel = frame.pixels + b * pitch + a;
+      if constexpr (Near) *nearPixel = AddPixel(*nearPixel, light);
+      if constexpr (Far) nearPixel[pitch] = AddPixel(nearPixel[pitch], _mm_srli_si128(light, 4));
+    }
+    colour = _mm_adds_epi16(colour, colourStep);
+    pos += step;
+  }
+}
+
+template <bool Steep>
+void RunLine(const LinePlan& plan, int32_t minorLast) {
+  // Samples whose near pixel is on the frame's last minor pixel have their
+  // far one outside it; samples one before the first have only the far
+  // one inside.
+  RunSamples<Steep, true, true>(plan, SamplesWithMinorPixelIn(plan, 0, minorLast - 1));
+  RunSamples<Steep, true, false>(plan, SamplesWithMinorPixelIn(plan, minorLast, minorLast));
+  RunSamples<Steep, false, true>(plan, SamplesWithMinorPixelIn(plan, -1, -1));
+}
+
+}  // namespace
+
+void FastDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+  LinePlan plan;
+  if (!PlanLine(x0, y0, x1, y1, colour0, colour1, plan)) return;
+  if (plan.steep) {
+    RunLine<true>(plan, CurrentFrame.width - 1);
+  } else {
+    RunLine<false>(plan, CurrentFrame.height - 1);
+  }
+}
+
+}  // namespace orvalune
+
+#endif

@@ -1,0 +1,248 @@
+// Random lines and sprites drawn by both implementations into guarded
+// frames of odd sizes and pitches, compared by checksum case by case.
+//
+// A failing case names its number; ORVALUNE_DRAW_CASE=n replays that case
+// alone and ORVALUNE_DRAW_CASES=n changes how many run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "guarded_frame.h"
+#include "raster/draw_implementations.h"
+#include "raster/raster_tables.h"
+
+namespace orvalune {
+namespace {
+
+using rastertest::GuardedFrame;
+
+uint32_t Crc32(const std::vector<uint32_t>& words) {
+  static const auto table = [] {
+    std::vector<uint32_t> t(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint32_t w : words) {
+    for (int k = 0; k < 4; ++k) crc = table[(crc ^ (w >> (8 * k))) & 0xFFu] ^ (crc >> 8);
+  }
+  return ~crc;
+}
+
+// splitmix64: every case draws from its own stream, so a case replays alone.
+class CaseRandom {
+ public:
+  explicit CaseRandom(uint64_t seed)
+      : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int32_t Int(int32_t lo, int32_t hi) {  // lo..hi inclusive
+    return lo + static_cast<int32_t>(Next() % static_cast<uint64_t>(hi - lo + 1));
+  }
+  double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+  bool OneIn(int n) { return Int(0, n - 1) == 0; }
+  uint32_t Colour() {
+    switch (Int(0, 3)) {
+      case 0:
+        return 0x00FFFFFFu;
+      case 1:
+        return static_cast<uint32_t>(Next()) & 0x00FFFFFFu;
+      case 2:
+        return static_cast<uint32_t>(Next()) & 0x003F3F3Fu;  // dim, the common case
+      default:
+        return static_cast<uint32_t>(Next());  // top byte set: must be ignored
+    }
+  }
+
+ private:
+  uint64_t state_;
+};
+
+// A normalised coordinate of the kinds callers produce and worse: on the
+// frame, on its edges, just outside, far outside, huge, infinite, NaN.
+float Coordinate(CaseRandom& r, int32_t pixels) {
+  const double half = pixels > 0 ? pixels * 0.5 : 1.0;
+  switch (r.Int(0, 15)) {
+    case 0:
+      return -1.0f;
+    case 1:
+      return 1.0f;
+    case 2:
+      return static_cast<float>(r.Int(-2, pixels + 2) / half - 1.0);  // whole pixels
+    case 3:
+      return static_cast<float>((r.Int(-2, pixels + 2) + r.Int(0, 7) / 8.0) / half - 1.0);
+    case 4:
+      return static_cast<float>((r.Unit() - 0.5) * 40.0);
+    case 5:
+      return static_cast<float>((r.Unit() - 0.5) * 2e6);
+    case 6:
+      return static_cast<float>((r.Unit() - 0.5) * 1e30);
+    case 7: {
+      const float extremes[] = {std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::max(),
+                                -3e38f,
+                                1e-40f};
+      return extremes[r.Int(0, 5)];
+    }
+    default:
+      return static_cast<float>((r.Unit() - 0.5) * 2.6);
+  }
+}
+
+float SpriteSizeFor(CaseRandom& r) {
+  switch (r.Int(0, 9)) {
+    case 0:
+      return 0.0001f;
+    case 1:
+      return 0.00011f;
+    case 2:
+      return static_cast<float>(std::pow(10.0, r.Unit() * 8.0 - 6.0));  // 1e-6..100
+    case 3: {
+      const float odd[] = {0.0f,
+                           -0.5f,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           1e30f,
+                           2e5f};
+      return odd[r.Int(0, 5)];
+    }
+    default:
+      return static_cast<float>(r.Unit() * r.Unit() * 2.5);
+  }
+}
+
+// A texture that is not grey, so lane-by-lane tinting is held to the
+// reference too.
+const uint32_t* ColouredTexture() {
+  static const std::vector<uint32_t> texels = [] {
+    std::vector<uint32_t> t(SpriteTexels);
+    CaseRandom r(0xC0105ull);
+    for (uint32_t& texel : t) texel = static_cast<uint32_t>(r.Next());
+    return t;
+  }();
+  return texels.data();
+}
+
+enum class Kind { Lines, Sprites };
+
+struct DrawCase {
+  int32_t width, height, pitch;
+  uint32_t fillSeed;
+};
+
+DrawCase FrameFor(CaseRandom& r) {
+  DrawCase c;
+  c.width = r.OneIn(40) ? r.Int(-2, 0) : r.Int(1, r.OneIn(4) ? 300 : 64);
+  c.height = r.OneIn(40) ? r.Int(-2, 0) : r.Int(1, r.OneIn(4) ? 200 : 48);
+  c.pitch = (c.width > 0 ? c.width : 1) + r.Int(0, 5);
+  c.fillSeed = static_cast<uint32_t>(r.Next());
+  return c;
+}
+
+// Draws case n with one implementation into a fresh frame and returns the
+// checksum of the whole buffer, guards included.
+uint32_t RunCase(Kind kind, uint64_t n, const DrawPrimitives& primitives, bool* guardsIntact) {
+  CaseRandom r(n * 2 + (kind == Kind::Sprites ? 1 : 0));
+  const DrawCase c = FrameFor(r);
+  GuardedFrame frame(c.width, c.height, c.pitch);
+  CaseRandom fill(c.fillSeed);
+  const bool dark = fill.OneIn(2);
+  for (int32_t y = 0; y < c.height; ++y) {
+    for (int32_t x = 0; x < c.width; ++x) {
+      frame.At(x, y) = dark ? 0u : static_cast<uint32_t>(fill.Next());
+    }
+  }
+  const int operations = r.Int(1, 8);
+  for (int k = 0; k < operations; ++k) {
+    if (kind == Kind::Lines) {
+      const float x0 = Coordinate(r, c.width), y0 = Coordinate(r, c.height);
+      float x1 = Coordinate(r, c.width), y1 = Coordinate(r, c.height);
+      if (r.OneIn(5)) {  // short lines, as the mesh draws them
+        x1 = static_cast<float>(x0 + (r.Unit() - 0.5) * 0.1);
+        y1 = static_cast<float>(y0 + (r.Unit() - 0.5) * 0.1);
+      }
+      const uint32_t c0 = r.Colour(), c1 = r.Colour();
+      primitives.drawLine(x0, y0, x1, y1, c0, c1);
+    } else {
+      const float cx = Coordinate(r, c.width), cy = Coordinate(r, c.height);
+      const float size = SpriteSizeFor(r);
+      const uint32_t colour = r.Colour();
+      const SpriteHandle sprites[] = {GlowSprite, DiscSprite, StarSprite, ColouredTexture()};
+      primitives.drawSprite(cx, cy, size, colour, sprites[r.Int(0, 3)]);
+    }
+  }
+  *guardsIntact = frame.GuardsIntact();
+  return Crc32(frame.Buffer());
+}
+
+uint64_t EnvironmentNumber(const char* name, uint64_t fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+void RunCases(Kind kind) {
+  rastertest::EnsureRasterTables();
+  const char* single = std::getenv("ORVALUNE_DRAW_CASE");
+  const uint64_t begin = single != nullptr ? std::strtoull(single, nullptr, 10) : 0;
+  const uint64_t end =
+      single != nullptr ? begin + 1 : EnvironmentNumber("ORVALUNE_DRAW_CASES", 5000);
+  int failures = 0;
+  for (uint64_t n = begin; n < end && failures < 10; ++n) {
+    bool referenceGuards = false, fastGuards = false;
+    const uint32_t reference = RunCase(kind, n, ReferencePrimitives, &referenceGuards);
+    const uint32_t fast = RunCase(kind, n, FastPrimitives, &fastGuards);
+    const bool ok = reference == fast && referenceGuards && fastGuards;
+    failures += !ok;
+    EXPECT_TRUE(ok) << "case " << n << ": reference crc " << std::hex << reference << " fast crc "
+                    << fast << (referenceGuards ? "" : ", reference wrote outside the frame")
+                    << (fastGuards ? "" : ", fast path wrote outside the frame") << std::dec
+                    << "; replay with ORVALUNE_DRAW_CASE=" << n;
+  }
+}
+
+TEST(DrawDifferentialTest, RandomLinesMatchTheReference) { RunCases(Kind::Lines); }
+
+TEST(DrawDifferentialTest, RandomSpritesMatchTheReference) { RunCases(Kind::Sprites); }
+
+// The largest frames: long major axes and positions far up the 17.15 range.
+TEST(DrawDifferentialTest, FramesSixteenThousandPixelsLong) {
+  rastertest::EnsureRasterTables();
+  struct Shape {
+    int32_t width, height;
+  };
+  const Shape shapes[] = {{16384, 3}, {3, 16384}};
+  for (const Shape& s : shapes) {
+    uint32_t crc[2];
+    const DrawPrimitives* implementations[] = {&ReferencePrimitives, &FastPrimitives};
+    for (int i = 0; i < 2; ++i) {
+      GuardedFrame frame(s.width, s.height, s.width + 1);
+      const DrawPrimitives& p = *implementations[i];
+      p.drawLine(-1.0f, -1.0f, 1.0f, 1.0f, 0x00FFFFFFu, 0x00102030u);
+      p.drawLine(1.0f, -0.3f, -1.0f, 0.4f, 0x00FF00FFu, 0x0000FF00u);
+      p.drawLine(-2.0f, 1.0f, 2.0f, 1.0f, 0x00FFFFFFu, 0x00FFFFFFu);
+      p.drawSprite(0.999f, 0.999f, 0.05f, 0x00FFFFFFu, GlowSprite);
+      p.drawSprite(0.0f, 0.0f, 2.5f, 0x00808080u, DiscSprite);
+      EXPECT_TRUE(frame.GuardsIntact()) << s.width << " x " << s.height;
+      EXPECT_GT(frame.CountNot(0), s.width * s.height / 2);
+      crc[i] = Crc32(frame.Buffer());
+    }
+    EXPECT_EQ(crc[0], crc[1]) << s.width << " x " << s.height;
+  }
+}
+
+}  // namespace
+}  // namespace orvalune
