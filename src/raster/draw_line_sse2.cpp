@@ -119,6 +119,15 @@ void RunSamples(const LinePlan& plan, SampleRange range) {
 
 template <bool Steep>
 void RunLine(const LinePlan& plan, int32_t minorLast) {
+  // Most lines keep both pixels of every sample inside: the position is
+  // linear, so its two ends tell.
+  const int64_t lastPos = plan.pos + static_cast<int64_t>(plan.count - 1) * plan.step;
+  const int64_t inner =
+      static_cast<int64_t>(minorLast) * 32768;  // first position on the last pixel
+  if (plan.pos >= 0 && plan.pos < inner && lastPos >= 0 && lastPos < inner) {
+    RunSamples<Steep, true, true>(plan, {0, plan.count});
+    return;
+  }
   // Samples whose near pixel is on the frame's last minor pixel have their
   // far one outside it; samples one before the first have only the far
   // one inside.

@@ -72,10 +72,11 @@ void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandl
     }
     for (int32_t i = n; i < padded; ++i) column[i] = 0;
 
-    uint32_t* row = frame.pixels + static_cast<ptrdiff_t>(plan.y0) * frame.pitch + plan.x0 + strip;
+    uint32_t* const stripStart = frame.pixels + plan.x0 + strip;
     uint32_t v = plan.vStart;
     int32_t tintedRow = -1;
-    for (int32_t j = 0; j < plan.rows; ++j, v += plan.vStep, row += frame.pitch) {
+    for (int32_t j = 0; j < plan.rows; ++j, v += plan.vStep) {
+      uint32_t* row = stripStart + static_cast<ptrdiff_t>(plan.y0 + j) * frame.pitch;
       const int32_t texelRow = TexelIndex(v);
       if (texelRow != tintedRow) {
         TintRow(sprite + texelRow * SpriteSize, column, padded, tint2, tinted);

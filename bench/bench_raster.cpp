@@ -1,0 +1,192 @@
+// DrawLine and DrawSprite, reference against fast, on the two frame sizes
+// that matter (the host's classic window and full HD), and a whole Render of
+// a cleared frame for scale.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/module_info.h"
+#include "raster/draw_primitives.h"
+#include "raster/frame_target.h"
+#include "raster/math_functions.h"
+#include "raster/raster_tables.h"
+
+namespace orvalune {
+namespace {
+
+struct FrameSize {
+  int32_t width, height;
+};
+constexpr FrameSize FrameSizes[] = {{640, 480}, {1920, 1080}};
+
+struct Implementation {
+  const char* name;
+  const DrawPrimitives* primitives;
+};
+const Implementation Implementations[] = {{"Reference", &ReferencePrimitives},
+                                          {"Fast", &FastPrimitives}};
+
+// A fixed generator so every run draws the same scene.
+class SceneRandom {
+ public:
+  double Unit() {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state_ >> 11) * 0x1.0p-53;
+  }
+  uint32_t DimColour() { return static_cast<uint32_t>(Unit() * 0x1000000) & 0x007F7F7Fu; }
+
+ private:
+  uint64_t state_ = 0x5EEDull;
+};
+
+struct LineSpec {
+  float x0, y0, x1, y1;
+  uint32_t c0, c1;
+};
+
+// The tunnel's wires: a 60 x 60 mesh of short segments, ring and lengthwise
+// neighbours, jittered so they take every slope.
+std::vector<LineSpec> MeshLines() {
+  SceneRandom r;
+  std::vector<LineSpec> lines;
+  for (int row = 0; row < 60; ++row) {
+    for (int column = 0; column < 60; ++column) {
+      const double x = (column + r.Unit() * 0.5) / 30.0 - 1.0;
+      const double y = (row + r.Unit() * 0.5) / 30.0 - 1.0;
+      const double angle = r.Unit() * 6.283185307179586;
+      const double length = 0.02 + r.Unit() * 0.03;
+      lines.push_back({static_cast<float>(x), static_cast<float>(y),
+                       static_cast<float>(x + length * MathCos(angle)),
+                       static_cast<float>(y + length * MathSin(angle)), r.DimColour(),
+                       r.DimColour()});
+    }
+  }
+  return lines;
+}
+
+// Overlay strokes: long lines across the frame, some leaving it.
+std::vector<LineSpec> LongLines() {
+  SceneRandom r;
+  std::vector<LineSpec> lines;
+  for (int i = 0; i < 256; ++i) {
+    lines.push_back({static_cast<float>(r.Unit() * 2.4 - 1.2),
+                     static_cast<float>(r.Unit() * 2.4 - 1.2),
+                     static_cast<float>(r.Unit() * 2.4 - 1.2),
+                     static_cast<float>(r.Unit() * 2.4 - 1.2), r.DimColour(), r.DimColour()});
+  }
+  return lines;
+}
+
+struct SpriteSpec {
+  float cx, cy, size;
+  uint32_t colour;
+  SpriteHandle sprite;
+};
+
+// Glows of sparks and dots: a few to a few dozen pixels across.
+std::vector<SpriteSpec> SmallSprites() {
+  SceneRandom r;
+  const SpriteHandle sprites[] = {GlowSprite, DiscSprite, StarSprite};
+  std::vector<SpriteSpec> specs;
+  for (int i = 0; i < 512; ++i) {
+    specs.push_back({static_cast<float>(r.Unit() * 2.0 - 1.0),
+                     static_cast<float>(r.Unit() * 2.0 - 1.0),
+                     static_cast<float>(0.01 + r.Unit() * 0.04), r.DimColour(), sprites[i % 3]});
+  }
+  return specs;
+}
+
+std::vector<SpriteSpec> FrameFillingSprites() {
+  return {{0.0f, 0.0f, 2.0f, 0x00406080u, GlowSprite}};
+}
+
+// The frame under test, cleared outside the timed region.
+struct BenchFrame {
+  explicit BenchFrame(FrameSize size)
+      : pixels(static_cast<size_t>(size.width) * size.height), size(size) {
+    BuildRasterTables();
+    Reset();
+  }
+  void Reset() {
+    CurrentFrame.Set(pixels.data(), size.width, size.height, size.width);
+    CurrentFrame.Clear();
+  }
+  std::vector<uint32_t> pixels;
+  FrameSize size;
+};
+
+void RunLines(benchmark::State& state, FrameSize size, const Implementation& impl,
+              const std::vector<LineSpec>& lines) {
+  BenchFrame frame(size);
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame.Reset();
+    state.ResumeTiming();
+    for (const LineSpec& l : lines) impl.primitives->drawLine(l.x0, l.y0, l.x1, l.y1, l.c0, l.c1);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+}
+
+void RunSprites(benchmark::State& state, FrameSize size, const Implementation& impl,
+                const std::vector<SpriteSpec>& sprites) {
+  BenchFrame frame(size);
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame.Reset();
+    state.ResumeTiming();
+    for (const SpriteSpec& s : sprites) {
+      impl.primitives->drawSprite(s.cx, s.cy, s.size, s.colour, s.sprite);
+    }
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sprites.size()));
+}
+
+void RunRender(benchmark::State& state, FrameSize size) {
+  BenchFrame frame(size);
+  Initialize();
+  AudioFrame audio{};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        Render(frame.pixels.data(), size.width, size.height, size.width, &audio));
+    benchmark::ClobberMemory();
+  }
+}
+
+std::string SizeName(FrameSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+const bool registered = [] {
+  static const std::vector<LineSpec> mesh = MeshLines();
+  static const std::vector<LineSpec> strokes = LongLines();
+  static const std::vector<SpriteSpec> small = SmallSprites();
+  static const std::vector<SpriteSpec> filling = FrameFillingSprites();
+  for (const FrameSize size : FrameSizes) {
+    for (const Implementation& impl : Implementations) {
+      const std::string suffix = std::string("/") + impl.name + "/" + SizeName(size);
+      benchmark::RegisterBenchmark(("DrawLine/Mesh" + suffix).c_str(), RunLines, size, impl, mesh)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("DrawLine/Long" + suffix).c_str(), RunLines, size, impl,
+                                   strokes)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("DrawSprite/Small" + suffix).c_str(), RunSprites, size, impl,
+                                   small)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("DrawSprite/FrameFilling" + suffix).c_str(), RunSprites, size,
+                                   impl, filling)
+          ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark(("Render/Cleared/" + SizeName(size)).c_str(), RunRender, size)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace orvalune
