@@ -50,20 +50,26 @@ SampleRange SamplesWithMinorPixelIn(const LinePlan& plan, int64_t lo, int64_t hi
   return {static_cast<int32_t>(begin), static_cast<int32_t>(end)};
 }
 
-// The 8.7 accumulators of both pixels of a sample, in the low and high
-// halves, advanced from the first sample to sample j.  Saturating sums of
-// one step move one way only, so j of them saturate like a single sum.
-__m128i ColourAt(const LinePlan& plan, int32_t j, __m128i* step) {
-  int16_t lanes[8];
-  for (int lane = 0; lane < ColourLanes; ++lane) {
-    const int64_t v = plan.colour[lane] + static_cast<int64_t>(j) * plan.colourStep[lane];
-    lanes[lane] = lanes[lane + 4] = static_cast<int16_t>(v > INT16_MAX   ? INT16_MAX
-                                                         : v < INT16_MIN ? INT16_MIN
-                                                                         : v);
-  }
-  const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plan.colourStep));
-  *step = _mm_unpacklo_epi64(s, s);
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+// Four 16-bit lanes, twice.  Built from scalar loads: the plan was written
+// lane by lane, and a 64-bit load of it would wait for those stores.
+__m128i Lanes(int16_t b, int16_t g, int16_t r, int16_t top) {
+  return _mm_set_epi16(top, r, g, b, top, r, g, b);
+}
+
+int16_t Advance(int16_t start, int16_t step, int32_t j) {
+  const int64_t v = start + static_cast<int64_t>(j) * step;
+  return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
+}
+
+// The 8.7 accumulators at sample j, for both pixels of a sample.  Saturating
+// sums of one step move one way only, so j of them saturate like a single
+// sum.
+__m128i ColourAt(const LinePlan& plan, int32_t j) {
+  const int16_t* c = plan.colour;
+  const int16_t* d = plan.colourStep;
+  if (j == 0) return Lanes(c[0], c[1], c[2], c[3]);
+  return Lanes(Advance(c[0], d[0], j), Advance(c[1], d[1], j), Advance(c[2], d[2], j),
+               Advance(c[3], d[3], j));
 }
 
 __m128i LoadEntry(const LaneEntry& entry) {
@@ -85,8 +91,9 @@ void RunSamples(const LinePlan& plan, SampleRange range) {
   // Inside the frame a position fits 32 bits comfortably (at most 2^29).
   int32_t pos = static_cast<int32_t>(plan.pos + static_cast<int64_t>(range.begin) * plan.step);
   const int32_t step = plan.step;
-  __m128i colourStep;
-  __m128i colour = ColourAt(plan, range.begin, &colourStep);
+  const int16_t* d = plan.colourStep;
+  const __m128i colourStep = Lanes(d[0], d[1], d[2], d[3]);
+  __m128i colour = ColourAt(plan, range.begin);
   const __m128i zero = _mm_setzero_si128();
   ptrdiff_t a = plan.first + range.begin;
   for (int32_t j = range.begin; j < range.end; ++j, ++a) {

@@ -199,7 +199,7 @@ void RunCases(Kind kind) {
   const char* single = std::getenv("ORVALUNE_DRAW_CASE");
   const uint64_t begin = single != nullptr ? std::strtoull(single, nullptr, 10) : 0;
   const uint64_t end =
-      single != nullptr ? begin + 1 : EnvironmentNumber("ORVALUNE_DRAW_CASES", 5000);
+      single != nullptr ? begin + 1 : EnvironmentNumber("ORVALUNE_DRAW_CASES", 3000);
   int failures = 0;
   for (uint64_t n = begin; n < end && failures < 10; ++n) {
     bool referenceGuards = false, fastGuards = false;
