@@ -20,19 +20,20 @@ constexpr float MagnitudeScale = 4.0f / SpectrumWindowSize;
 
 }  // namespace
 
-uint8_t SpectrumByte(float magnitude) {
-  // Square-root compression: see the README for the measurements that fix
-  // the exponent and the gain.
-  constexpr float Gain = 1020.0f;
-  const float value = Gain * std::sqrt(std::max(0.0f, magnitude));
+uint8_t SpectrumByte(float magnitude, const SpectrumMapping& mapping) {
+  if (!(magnitude > 0.0f)) return 0;
+  const float value = mapping.exponent == 0.5f
+                          ? mapping.gain * std::sqrt(magnitude)
+                          : mapping.gain * std::pow(magnitude, mapping.exponent);
   return value >= 255.0f ? 255 : static_cast<uint8_t>(value);
 }
 
 void HostSpectrum::TxFreer::operator()(AVTXContext* context) const { av_tx_uninit(&context); }
 void HostSpectrum::BufferFreer::operator()(float* buffer) const { av_free(buffer); }
 
-Result<HostSpectrum> HostSpectrum::Create() {
+Result<HostSpectrum> HostSpectrum::Create(const SpectrumMapping& mapping) {
   HostSpectrum spectrum;
+  spectrum.mapping_ = mapping;
   AVTXContext* context = nullptr;
   av_tx_fn transform = nullptr;
   const float scale = 1.0f;
@@ -59,7 +60,7 @@ void HostSpectrum::Compute(const float* samples, uint8_t* bytes) {
   const float* bins = output_.get();
   for (int bin = 0; bin < SpectrumBins; ++bin) {
     const float re = bins[2 * bin], im = bins[2 * bin + 1];
-    bytes[bin] = SpectrumByte(std::sqrt(re * re + im * im) * MagnitudeScale);
+    bytes[bin] = SpectrumByte(std::sqrt(re * re + im * im) * MagnitudeScale, mapping_);
   }
 }
 

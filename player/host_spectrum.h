@@ -22,14 +22,22 @@ namespace orvalune::player {
 inline constexpr int SpectrumWindowSize = 512;
 inline constexpr int SpectrumBins = 256;
 
+// How magnitudes become bytes: byte = min(255, trunc(gain x magnitude ^
+// exponent)).  The player always uses the default; the coverage tool can try
+// others when the rule is re-measured.
+struct SpectrumMapping {
+  float exponent = 1.0f;
+  float gain = 2000.0f;
+};
+
 // The byte for one bin.  magnitude is the bin's amplitude relative to a
 // full-scale sine (a sine of peak 1.0 centred on a bin reads 1.0 there).
 // The rule and the measurements behind it are in the README.
-uint8_t SpectrumByte(float magnitude);
+uint8_t SpectrumByte(float magnitude, const SpectrumMapping& mapping = {});
 
 class HostSpectrum {
  public:
-  static Result<HostSpectrum> Create();
+  static Result<HostSpectrum> Create(const SpectrumMapping& mapping = {});
 
   // samples: the window's 512 samples, oldest first.  Writes 256 bytes.
   void Compute(const float* samples, uint8_t* bytes);
@@ -48,6 +56,7 @@ class HostSpectrum {
 
   HostSpectrum() = default;
 
+  SpectrumMapping mapping_;
   std::unique_ptr<AVTXContext, TxFreer> context_;
   TxFunction transform_ = nullptr;
   std::array<float, SpectrumWindowSize> window_{};

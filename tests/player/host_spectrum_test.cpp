@@ -51,10 +51,17 @@ TEST(SpectrumByte, SilenceIsZeroFullScaleSaturatesAndOrderIsKept) {
   }
 }
 
-TEST(SpectrumByte, KeepsQuietTrebleAboveZero) {
-  // Cymbal partials 70 dB below full scale still register, so the
-  // analyser's onsets in the top bins have something to rise from.
-  EXPECT_GE(SpectrumByte(std::pow(10.0f, -70.0f / 20.0f)), 1);
+TEST(SpectrumByte, LinearInAmplitudeFromSixtyFiveDecibelsDownToEighteen) {
+  // The analyser tilts the bins by up to 16x to make up for music's fall
+  // toward the treble, which assumes bytes proportional to amplitude.
+  struct Anchor {
+    double db;  // relative to a full-scale sine on the bin
+    int byte;
+  };
+  for (const Anchor a : {Anchor{-80, 0}, Anchor{-65, 1}, Anchor{-60, 2}, Anchor{-40, 20},
+                         Anchor{-20, 200}, Anchor{-18, 251}, Anchor{-17.8, 255}}) {
+    EXPECT_EQ(SpectrumByte(static_cast<float>(std::pow(10.0, a.db / 20.0))), a.byte) << a.db;
+  }
 }
 
 TEST(HostSpectrum, ASineLightsItsOwnBin) {

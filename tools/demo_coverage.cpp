@@ -1,0 +1,203 @@
+// Renders the demo track (or any audio file) at 60 fps through the core, the
+// way the player does, and reports which colour schemes, wire patterns and
+// overlays appeared and how the analyser's levels moved.  It reads the
+// core's state directly, so it is the measure of how well the demo's
+// sections walk through the visuals and of the host spectrum's byte rule.
+//
+//   demo_coverage [INPUT] [--fps N] [--mapping EXPONENT,GAIN] [--events]
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio_decoder.h"
+#include "coloring/color_schemes.h"
+#include "demo_track.h"
+#include "frame_timeline.h"
+#include "host/components.h"
+#include "host/module_info.h"
+#include "host_spectrum.h"
+#include "platform/millisecond_clock.h"
+#include "virtual_clock.h"
+
+namespace {
+
+using namespace orvalune;
+using namespace orvalune::player;
+
+struct Options {
+  std::string input;  // empty: the demo
+  int fps = 60;
+  SpectrumMapping mapping;
+  bool events = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--fps" && i + 1 < argc) {
+      options.fps = std::atoi(argv[++i]);
+      if (options.fps < 1 || options.fps > 240) return false;
+    } else if (arg == "--mapping" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%f,%f", &options.mapping.exponent, &options.mapping.gain) != 2) {
+        return false;
+      }
+    } else if (arg == "--events") {
+      options.events = true;
+    } else if (!arg.starts_with("-") && options.input.empty()) {
+      options.input = std::string(arg);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Seconds each named thing was on screen, and when it first appeared.
+struct Appearances {
+  std::map<std::string, double> seconds;
+  std::map<std::string, double> first;
+
+  void Seen(const std::string& name, double time, double frameSeconds) {
+    if (name.empty()) return;
+    if (!seconds.count(name)) first[name] = time;
+    seconds[name] += frameSeconds;
+  }
+  void Print(const char* what, int total) const {
+    std::printf("%s: %zu of %d\n", what, seconds.size(), total);
+    std::vector<std::pair<double, std::string>> order;
+    for (const auto& [name, at] : first) order.emplace_back(at, name);
+    std::sort(order.begin(), order.end());
+    for (const auto& [at, name] : order) {
+      std::printf("  %-20s first at %6.1f s, on screen %6.1f s\n", name.c_str(), at,
+                  seconds.at(name));
+    }
+  }
+};
+
+// How the analyser's ten levels and the bytes behind them behaved.
+struct LevelStats {
+  long frames = 0;
+  long atZero[LevelChannels] = {};
+  long atOne[LevelChannels] = {};
+  double sum[LevelChannels] = {};
+  double squares[LevelChannels] = {};
+  long bytes = 0, zeroBytes = 0, fullBytes = 0, fullWeighted = 0;
+  float smoothMin[3] = {1, 1, 1}, smoothMax[3] = {0, 0, 0};
+
+  void Add(const SpectrumAnalyzer& analyzer, const OrvaluneAudioFrame& frame, bool warmedUp) {
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int bin = 0; bin < 256; ++bin) {
+        ++bytes;
+        zeroBytes += frame.spectrum[ch][bin] == 0;
+        fullBytes += frame.spectrum[ch][bin] == 255;
+        fullWeighted += analyzer.weightedSpectrum[ch][bin] == 255;
+      }
+    }
+    if (!warmedUp || analyzer.silent != 0.0f) return;
+    ++frames;
+    for (int k = 0; k < LevelChannels; ++k) {
+      atZero[k] += analyzer.level[k] <= 0.0f;
+      atOne[k] += analyzer.level[k] >= 1.0f;
+      sum[k] += analyzer.level[k];
+      squares[k] += analyzer.level[k] * analyzer.level[k];
+    }
+    for (int i = 0; i < 3; ++i) {
+      smoothMin[i] = std::min(smoothMin[i], analyzer.smoothnessAvg[i]);
+      smoothMax[i] = std::max(smoothMax[i], analyzer.smoothnessAvg[i]);
+    }
+  }
+
+  void Print() const {
+    std::printf("spectrum bytes: %.1f%% at 0, %.2f%% at 255; tilted bytes at 255: %.2f%%\n",
+                100.0 * zeroBytes / bytes, 100.0 * fullBytes / bytes, 100.0 * fullWeighted / bytes);
+    std::printf("levels over %ld sounding frames (after the first 10 s):\n", frames);
+    std::printf("  level    mean  spread   at 0   at 1\n");
+    const double count = static_cast<double>(std::max(1L, frames));
+    for (int k = 0; k < LevelChannels; ++k) {
+      const double mean = sum[k] / count;
+      const double spread = std::sqrt(std::max(0.0, squares[k] / count - mean * mean));
+      std::printf("  %5d   %5.3f   %5.3f  %4.1f%%  %4.1f%%\n", k, mean, spread,
+                  100.0 * atZero[k] / count, 100.0 * atOne[k] / count);
+    }
+    std::printf("smoothnessAvg ranges: [0] %.3f..%.3f  [1] %.3f..%.3f  [2] %.3f..%.3f\n",
+                smoothMin[0], smoothMax[0], smoothMin[1], smoothMax[1], smoothMin[2], smoothMax[2]);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: demo_coverage [INPUT] [--fps N] [--mapping EXPONENT,GAIN] [--events]\n");
+    return 2;
+  }
+  std::unique_ptr<SampleSource> source;
+  if (options.input.empty()) {
+    source = OpenDemoTrack();
+  } else {
+    auto opened = OpenAudioFile(options.input);
+    if (!opened) {
+      std::fprintf(stderr, "demo_coverage: %s\n", opened.error().message.c_str());
+      return 1;
+    }
+    source = std::move(opened).value();
+  }
+  auto spectrum = HostSpectrum::Create(options.mapping);
+  if (!spectrum) {
+    std::fprintf(stderr, "demo_coverage: %s\n", spectrum.error().message.c_str());
+    return 1;
+  }
+
+  const ModuleInfo* module = QueryModuleInfo();
+  SetVirtualClockFrame(0, options.fps);
+  SetMillisecondSource(&VirtualClockNow);
+  module->initialize();
+
+  SampleWindow window(*source);
+  const FrameTimeline timeline{0, options.fps};
+  OrvaluneAudioFrame frame{};
+  uint32_t pixel = 0;
+  Appearances schemes;
+  LevelStats levels;
+  const double frameSeconds = 1.0 / options.fps;
+  std::string lastScheme;
+  for (uint64_t n = 0;; ++n) {
+    const uint64_t position = timeline.Position(n);
+    auto present = window.FillTo(position + 1);
+    if (!present) {
+      std::fprintf(stderr, "demo_coverage: %s\n", present.error().message.c_str());
+      return 1;
+    }
+    if (!*present) break;
+    spectrum->Fill(window, static_cast<int64_t>(position), frame);
+    SetVirtualClockFrame(n, options.fps);
+    module->render(&pixel, 1, 1, 1, &frame);
+    window.DropBefore(position > 4096 ? position - 4096 : 0);
+
+    const double time = static_cast<double>(position) / SampleRate;
+    // A scheme is on screen when it is drawn at any weight.
+    const MeshColoring& coloring = Coloring;
+    if (coloring.schemeFade < 1.0f)
+      schemes.Seen(SchemeName(coloring.fromScheme), time, frameSeconds);
+    if (coloring.toScheme != coloring.fromScheme && coloring.schemeFade > 0.0f) {
+      schemes.Seen(SchemeName(coloring.toScheme), time, frameSeconds);
+    }
+    if (options.events && SchemeName(coloring.toScheme) != lastScheme) {
+      lastScheme = SchemeName(coloring.toScheme);
+      std::printf("%7.2f s  scheme -> %s\n", time, lastScheme.c_str());
+    }
+    levels.Add(Analyzer, frame, time >= 10.0);
+  }
+
+  schemes.Print("colour schemes", SchemeCount);
+  levels.Print();
+  return 0;
+}
