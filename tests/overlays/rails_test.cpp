@@ -92,6 +92,31 @@ TEST_F(ZigzagRailsTest, ColoursComeFromTheRowUnderTheRailWithGreyAccents) {
   }
 }
 
+// At tp = 0.05 point 21's column coordinate frac(tp + t + 1) rounds up to
+// 1.0 when stored: that is column 0 again, of the rail's own row, not
+// column 60, which would run into the next row.
+TEST_F(ZigzagRailsTest, AColumnCoordinateRoundingUpToOneWrapsToColumnZero) {
+  // Red (the brightest channel, so it survives greying) names the row.
+  for (int r = 0; r < MeshRings; ++r) {
+    for (int c = 0; c < MeshSlices; ++c) {
+      scene.colors->At(0, r, c) = static_cast<uint32_t>(r + 100) << 16 | static_cast<uint32_t>(c);
+    }
+  }
+  const int railRows[kRails] = {0,  3,  6,  9,  12, 15, 18, 20, 24, 27,
+                                30, 33, 36, 39, 41, 45, 48, 51, 54, 56};
+  rails.machine.state = On;
+  rails.machine.fade = 1.0f;
+  rails.Draw(1.0f, scene.Context(0.05f));
+  ASSERT_FALSE(recorder.lines().empty());
+  for (const RecordedLine& line : recorder.lines()) {
+    const double angle = PolarOf(line.x0, line.y0).angle;
+    const int rail = static_cast<int>(MathFloor(angle / 0.05 + 0.5)) % kRails;
+    const int expectedRed = railRows[rail] + 100;
+    EXPECT_EQ(static_cast<int>(line.colour0 >> 16), expectedRed) << "rail " << rail;
+    EXPECT_EQ(static_cast<int>(line.colour1 >> 16), expectedRed) << "rail " << rail;
+  }
+}
+
 TEST_F(ZigzagRailsTest, StartsBlackInTheFrameOfItsTriggerAndDrawsNothingWhileIdle) {
   rails.Draw(0.0f, scene.Context(kPhase));
   EXPECT_TRUE(recorder.lines().empty());
