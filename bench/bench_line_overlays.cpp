@@ -1,6 +1,6 @@
 // The line overlays' Draw, each fully on, into a 1920 x 1080 frame, inside
-// the straight tube Initialize's warm-up grows, with every analyser peak
-// high so the rails zigzag and the blocks stand tall.
+// a gently curving tube with the ring spacing of a running flight, with
+// every analyser peak high so the rails zigzag and the blocks stand tall.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,6 +30,13 @@ struct LineOverlayBenchScene {
     warmUp.rollTurn = -0.08f;
     warmUp.spacing = 10.0f;
     tunnel->Tick(warmUp);
+    TunnelControls flight;
+    flight.speed = 0.02f;
+    flight.radiusScale = 20.0f;
+    flight.yawTurn = 0.01f;
+    flight.pitchTurn = 0.006f;
+    flight.spacing = 42.0f;
+    for (int tick = 0; tick < 300; ++tick) tunnel->Tick(flight);
     tunnel->BuildMesh(1.0f, kPhase);
     for (int i = 0; i < ColorLayers * MeshVertices; ++i) {
       colors->cells[i] = 0x00402010u + static_cast<uint32_t>(i % 97) * 0x00010101u;

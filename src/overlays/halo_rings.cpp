@@ -47,16 +47,15 @@ void HaloRings::Draw(float trigger, const OverlayContext& context) {
 void HaloRings::DrawRings(const OverlayContext& context) const {
   // Mesh column 30's along value.
   const WallRing wall(context.tunnel, WrapUnit(1.5 - context.travelPhase));
-  const auto blended = [&](double weight, float angle) {
-    return ProjectPoint(
-        wall.BlendedPoint(circleRadius, angle, static_cast<float>(weight), BlendScale));
+  const auto blend = [](const WallRing::Curves& curves, double weight) {
+    return ProjectPoint(Mix(curves.wall, curves.circle, static_cast<float>(weight)));
   };
 
   Vec3 first[FirstRingSegments];
   uint32_t firstColour[FirstRingSegments];
   for (int n = 0; n < FirstRingSegments; ++n) {
     const float a = static_cast<float>(n * static_cast<double>(FirstRingStep));
-    first[n] = blended(spread, a);
+    first[n] = blend(wall.BlendCurves(circleRadius, a, BlendScale), spread);
     const uint32_t c = context.colors.At(FirstRingLayer, MeshCellOf(a), HaloColumn);
     firstColour[n] = greyFirst != 0 ? BrightestGrey(c) : c;
   }
@@ -65,6 +64,13 @@ void HaloRings::DrawRings(const OverlayContext& context) const {
     DrawVisibleLine(first[n], first[m], firstColour[n], firstColour[m]);
   }
 
+  // The pairs' eight rings share their angles: the two curves are evaluated
+  // once per angle and only blended per ring.
+  WallRing::Curves curves[PairSegments];
+  for (int n = 0; n < PairSegments; ++n) {
+    curves[n] = wall.BlendCurves(circleRadius,
+                                 static_cast<float>(n * static_cast<double>(MeshStep)), BlendScale);
+  }
   for (int k = 1; k <= RingPairs; ++k) {
     const RingPair pair = PairOf(k);
     const double innerWeight = static_cast<double>(spread) * pair.weight;
@@ -73,8 +79,8 @@ void HaloRings::DrawRings(const OverlayContext& context) const {
     uint32_t colour[PairSegments];
     for (int n = 0; n < PairSegments; ++n) {
       const float a = static_cast<float>(n * static_cast<double>(MeshStep));
-      inner[n] = blended(innerWeight, a);
-      outer[n] = blended(innerWeight + pair.step, a);
+      inner[n] = blend(curves[n], innerWeight);
+      outer[n] = blend(curves[n], innerWeight + pair.step);
       const uint32_t c = ScalePackedColor(context.colors.At(PairLayer, MeshCellOf(a), HaloColumn),
                                           pair.brightness);
       colour[n] = greyOthers != 0 ? BrightestGrey(c) : c;

@@ -59,6 +59,11 @@ Vec3 WallRing::CirclePoint(float radius, float angle) const {
 }
 
 Vec3 WallRing::BlendedPoint(float s, float angle, float w, float k) const {
+  const Curves curves = BlendCurves(s, angle, k);
+  return Mix(curves.wall, curves.circle, w);
+}
+
+WallRing::Curves WallRing::BlendCurves(float s, float angle, float k) const {
   const double wallTurn = WallTurn(angle);
   const double circleTurn = CircleTurn(angle);
   const Direction wall = DirectionOf(wallTurn);
@@ -66,7 +71,7 @@ Vec3 WallRing::BlendedPoint(float s, float angle, float w, float k) const {
   // cosine serve both curves.
   const Direction circle = circleTurn == wallTurn ? wall : DirectionOf(circleTurn);
   const float circleRadius = static_cast<float>(s * static_cast<double>(k));
-  return Mix(WallPoint(*this, s, wallTurn, wall), CircleAt(*this, circleRadius, circle), w);
+  return {WallPoint(*this, s, wallTurn, wall), CircleAt(*this, circleRadius, circle)};
 }
 
 }  // namespace orvalune

@@ -22,6 +22,15 @@ struct WallRing {
   Vec3 SurfacePoint(float radiusFactor, float angle) const;
   Vec3 CirclePoint(float radius, float angle) const;
   Vec3 BlendedPoint(float s, float angle, float w, float k) const;
+
+  // The two curves BlendedPoint mixes at one angle, for callers that blend
+  // them at several weights: BlendedPoint(s, a, w, k) is
+  // Mix(wall, circle, w) of BlendCurves(s, a, k).
+  struct Curves {
+    Vec3 wall;
+    Vec3 circle;
+  };
+  Curves BlendCurves(float s, float angle, float k) const;
 };
 
 }  // namespace orvalune
