@@ -34,9 +34,6 @@ struct VertexSet {
     rowsOfColumn[column] |= uint64_t{1} << row;
     columnsOfRow[row] |= uint64_t{1} << column;
   }
-  constexpr bool Contains(int row, int column) const {
-    return ((rowsOfColumn[column] >> row) & 1u) != 0;
-  }
 };
 
 constexpr VertexSet operator&(const VertexSet& a, const VertexSet& b) {
