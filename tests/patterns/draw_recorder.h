@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "coloring/mesh_color_grid.h"
