@@ -96,6 +96,11 @@ inline int Run(const OrvaluneModuleInfo& module, VirtualClock& clock) {
     clock.Advance();
   }
   std::printf("frames with light: %d of %d\n", lit, Frames);
+  // The first frames after start-up may still be dark; most must not be.
+  if (lit < Frames / 2) {
+    std::printf("too many black frames\n");
+    ++failures;
+  }
   return failures;
 }
 
