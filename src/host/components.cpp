@@ -14,6 +14,10 @@ namespace orvalune {
 
 constinit FrameDriver Driver{};
 
+// 1. the overlays: comets, orbs and sparks draw their random layouts here,
+// the first numbers of the run
+OverlayObjects Overlays;
+
 // 2. the mesh colouring (its palette starts black)
 constinit MeshColoring Coloring{};
 
@@ -22,6 +26,9 @@ Tunnel TheTunnel;
 
 // 4. the pattern selector (CrossedSpirals until the first choice)
 constinit PatternSelector Patterns{};
+
+// 5. the overlay director
+constinit OverlayDirector Director{};
 
 // 6. the spectrum analyser
 SpectrumAnalyzer Analyzer;

@@ -8,6 +8,7 @@
 #include "coloring/mesh_coloring.h"
 #include "host/camera_signals.h"
 #include "host/frame_driver.h"
+#include "overlays/overlay_director.h"
 #include "patterns/pattern_selector.h"
 #include "tunnel/tunnel.h"
 
@@ -20,9 +21,11 @@ struct FrameDriver {
 };
 
 extern FrameDriver Driver;
+extern OverlayObjects Overlays;
 extern MeshColoring Coloring;
 extern Tunnel TheTunnel;
 extern PatternSelector Patterns;
+extern OverlayDirector Director;
 extern SpectrumAnalyzer Analyzer;
 
 }  // namespace orvalune

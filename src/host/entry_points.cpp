@@ -35,11 +35,10 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   // 5. main phase
   AdvanceMainPhase(driver.phases, ticks);
 
-  // 6. camera signals, travel and shape phases, from the analyser as the
-  // previous frame left it.  The overlay director's MidBandFlag and
-  // OverlayQuietFlag of the previous frame go in the last two arguments; 0
-  // until the director is wired in.
-  const TunnelControls controls = driver.camera.Advance(driver.phases, Analyzer, ticks, 0, 0);
+  // 6. camera signals, travel and shape phases, from the analyser and the
+  // overlay director's two flags as the previous frame left them.
+  const TunnelControls controls = driver.camera.Advance(
+      driver.phases, Analyzer, ticks, Director.MidBandFlag, Director.OverlayQuietFlag);
 
   // 7-8. spectrum analyser: Analyze, then Tick x ticks
   Analyzer.Analyze(&frame->spectrum[0][0]);
@@ -54,6 +53,12 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   for (int32_t t = 0; t < ticks; ++t) Patterns.Tick(Analyzer);
   Patterns.Draw(driver.phases.travelPhase, TheTunnel.ProjectedGrid, Coloring.MeshColorGrid);
   // 15-16. overlay director: Tick x ticks, Draw(travelPhase)
+  for (int32_t t = 0; t < ticks; ++t) Director.Tick(Overlays, Analyzer);
+  const OverlayFlags overlayFlags{driver.camera.LowDriveFlag, Coloring.SchemeColumnFlag,
+                                  Patterns.PatternRowFlag, Patterns.PatternGroupFlag};
+  Director.Draw(
+      Overlays, overlayFlags,
+      {Analyzer, TheTunnel, Coloring.MeshColorGrid, Coloring.palette, driver.phases.travelPhase});
   return 1;
 }
 

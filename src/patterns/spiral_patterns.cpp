@@ -8,7 +8,7 @@ namespace orvalune {
 namespace {
 
 constexpr SpiralStrand SpiralLinesStrands[] = {
-    {Rising, DiagonalSegment, DiagonalSegment, MeshSlices, {2, 0, 2, 1}, 4},
+    {RowsRising, DiagonalSegment, DiagonalSegment, MeshSlices, {2, 0, 2, 1}, 4},
 };
 
 // Layer 2 where the plain sum row + column (0..118, not wrapped) is 0, 1 or
@@ -20,12 +20,12 @@ constexpr int32_t ChevronMarks(int32_t row, int32_t column) {
 // Runs of four counter-diagonals and four diagonals make each spiral a row
 // of chevrons; the counter-diagonals end off the spiral.
 constexpr SpiralStrand ChevronSpiralsStrands[] = {
-    {Rising, CounterDiagonal, DiagonalSegment, 4, {}, 1, ChevronMarks},
+    {RowsRising, CounterDiagonal, DiagonalSegment, 4, {}, 1, ChevronMarks},
 };
 
 constexpr SpiralStrand CrossedSpiralsStrands[] = {
-    {Rising, DiagonalSegment, DiagonalSegment, MeshSlices, {2, 0}, 2},
-    {Falling, CounterDiagonal, CounterDiagonal, MeshSlices, {2, 1}, 2},
+    {RowsRising, DiagonalSegment, DiagonalSegment, MeshSlices, {2, 0}, 2},
+    {RowsFalling, CounterDiagonal, CounterDiagonal, MeshSlices, {2, 1}, 2},
 };
 
 constexpr PatternRule HerringboneRules[] = {

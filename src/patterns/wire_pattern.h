@@ -158,8 +158,8 @@ struct SpiralStrand {
   VertexLayer eachEnd = nullptr;
 };
 
-inline constexpr int8_t Rising = 1;
-inline constexpr int8_t Falling = -1;
+inline constexpr int8_t RowsRising = 1;
+inline constexpr int8_t RowsFalling = -1;
 
 struct WirePattern {
   const char* name;
