@@ -1,15 +1,17 @@
-// Renders two contact sheets of one moment of a flight: the tunnel drawn in
-// each of the eighteen wire patterns, and in each of the eleven colour
-// schemes (all with one pattern).  The moment comes from a run of the
+// Renders contact sheets of one moment of a flight: the tunnel drawn in
+// each of the eighteen wire patterns, in each of the eleven colour schemes
+// (all with one pattern), and optionally each of the ten overlays on its own,
+// fully on, over the moment's tunnel dimmed to a quarter.  The moment comes from a run of the
 // library on a virtual 60 fps clock with a synthetic spectrum; each tile
 // then redraws that moment's mesh with the selector (or the colouring) set
 // through its record.  A legend of the tiles goes to stdout.
 //
 // Both sheets replace the moment's palette by a fixed one that tells the
 // three layers apart, and the pattern sheet colours with SolidLayers, so
-// every wire shows its layer: orange 0, green 1, blue 2.
+// every wire shows its layer: orange 0, green 1, blue 2.  The overlay sheet
+// keeps the moment's own palette and colours.
 //
-//   contact_sheet PATTERNS.png SCHEMES.png [FRAMES [SCHEME_PATTERN]]
+//   contact_sheet PATTERNS.png SCHEMES.png [FRAMES [SCHEME_PATTERN [OVERLAYS.png]]]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -111,15 +113,83 @@ void ShowPattern(const WirePattern* pattern) {
   Patterns.Draw(Driver.phases.travelPhase, TheTunnel.ProjectedGrid, Coloring.MeshColorGrid);
 }
 
+// Each overlay alone, its machine set fully on so that it draws at full
+// strength this frame.
+template <typename Machine>
+void FullyOn(Machine& machine) {
+  machine.state = On;
+  if constexpr (requires { machine.fade; }) machine.fade = 1.0f;
+  if constexpr (requires { machine.previousPhase; }) {
+    machine.previousPhase = Driver.phases.travelPhase;
+  }
+}
+
+template <auto Member>
+void ShowOverlay(OverlayObjects& overlays, const OverlayContext& context) {
+  auto& overlay = overlays.*Member;
+  FullyOn(overlay.machine);
+  overlay.Draw(1.0f, context);
+}
+
+struct OverlayTile {
+  const char* name;
+  void (*show)(OverlayObjects&, const OverlayContext&);
+};
+
+constexpr OverlayTile OverlayTiles[] = {
+    {"SparkField", ShowOverlay<&OverlayObjects::sparkField>},
+    {"PaletteOrbs", ShowOverlay<&OverlayObjects::paletteOrbs>},
+    {"CometStreaks", ShowOverlay<&OverlayObjects::cometStreaks>},
+    {"ZigzagRails", ShowOverlay<&OverlayObjects::zigzagRails>},
+    {"HelixDots", ShowOverlay<&OverlayObjects::helixDots>},
+    {"RingGate", ShowOverlay<&OverlayObjects::ringGate>},
+    {"WallBlocks", ShowOverlay<&OverlayObjects::wallBlocks>},
+    {"GridPatches", ShowOverlay<&OverlayObjects::gridPatches>},
+    {"TumblingOctahedra", ShowOverlay<&OverlayObjects::tumblingOctahedra>},
+    {"HaloRings", ShowOverlay<&OverlayObjects::haloRings>},
+};
+
+// The moment's tunnel in its own pattern and colours, at a quarter of its
+// brightness, so that the overlay drawn over it stands out.
+void DrawDimmedTunnel() {
+  const PatternSelector moment = Patterns;
+  Patterns.Draw(Driver.phases.travelPhase, TheTunnel.ProjectedGrid, Coloring.MeshColorGrid);
+  Patterns = moment;
+  for (int y = 0; y < CurrentFrame.height; ++y) {
+    uint32_t* row = CurrentFrame.pixels + static_cast<size_t>(y) * CurrentFrame.pitch;
+    for (int x = 0; x < CurrentFrame.width; ++x) row[x] = (row[x] >> 2) & 0x003F3F3Fu;
+  }
+}
+
+bool WriteOverlaySheet(const char* path) {
+  Sheet sheet(5, 2);
+  std::printf("%s: %d x %d tiles, each overlay alone over the tunnel at a quarter brightness\n",
+              path, 5, 2);
+  const OverlayContext context{Analyzer, TheTunnel, Coloring.MeshColorGrid, Coloring.palette,
+                               Driver.phases.travelPhase};
+  int k = 0;
+  for (const OverlayTile& tile : OverlayTiles) {
+    sheet.Target(k);
+    DrawDimmedTunnel();
+    OverlayObjects overlays = Overlays;
+    tile.show(overlays, context);
+    std::printf("  row %d column %d: %s\n", k / 5, k % 5, tile.name);
+    ++k;
+  }
+  return sheet.Write(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 5) {
-    std::fprintf(stderr, "usage: %s PATTERNS.png SCHEMES.png [FRAMES [SCHEME_PATTERN]]\n", argv[0]);
+  if (argc < 3 || argc > 6) {
+    std::fprintf(stderr,
+                 "usage: %s PATTERNS.png SCHEMES.png [FRAMES [SCHEME_PATTERN [OVERLAYS.png]]]\n",
+                 argv[0]);
     return 2;
   }
   const int frames = argc >= 4 ? std::atoi(argv[3]) : 900;
-  const WirePattern* schemePattern = FindWirePattern(argc == 5 ? argv[4] : "DiamondLattice");
+  const WirePattern* schemePattern = FindWirePattern(argc >= 5 ? argv[4] : "DiamondLattice");
   if (frames < 1 || schemePattern == nullptr) {
     std::fprintf(stderr, "contact_sheet: FRAMES must be at least 1 and SCHEME_PATTERN one of:");
     for (const WirePattern* pattern : WirePatterns) std::fprintf(stderr, " %s", pattern->name);
@@ -135,6 +205,9 @@ int main(int argc, char** argv) {
     std::printf("  palette (%.0f, %.0f, %.0f)\n", static_cast<double>(colour.r),
                 static_cast<double>(colour.g), static_cast<double>(colour.b));
   }
+
+  // Before the other sheets replace the moment's palette and colours.
+  if (argc == 6 && !WriteOverlaySheet(argv[5])) return 1;
 
   Sheet patterns(6, 3);
   Paint(SolidLayers);
