@@ -112,24 +112,12 @@ bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t
   const int64_t startPixel = TruncToInt64(a0);
   const int64_t count = TruncToInt64(a1) - startPixel;
   if (count < 1) return false;
-  int64_t first = startPixel + 1;
+  const int64_t first = startPixel + 1;
   const float inv = static_cast<float>(1.0 / (static_cast<double>(a1) - a0));
   const float slope = static_cast<float>((static_cast<double>(b1) - b0) * inv);
   const float lead = static_cast<float>(first - static_cast<double>(a0));
   int64_t pos = TruncToInt64((static_cast<double>(lead) * slope + b0) * Fixed15);
   plan.step = static_cast<int32_t>(TruncToInt64(static_cast<double>(slope) * Fixed15));
-
-  int16_t step[ColourLanes] = {};
-  int16_t start[ColourLanes] = {};
-  for (int lane = 0; lane < 3; ++lane) {
-    const int32_t c0 = Channel(colour0, lane);
-    const int32_t c1 = Channel(colour1, lane);
-    // A line shorter than a pixel has a step beyond 16 bits; it saturates
-    // as the packed conversion to 16 bits would.
-    step[lane] = SaturateToInt16(TruncToInt64((c1 - c0) * Fixed7 * inv));
-    start[lane] =
-        static_cast<int16_t>(c0 * 128 + TruncToInt64(step[lane] * static_cast<double>(lead)));
-  }
 
   // Samples before the frame's first major pixel or past its last write
   // nothing.  Skipping them advances the accumulators by whole steps; the
@@ -137,14 +125,21 @@ bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t
   const int32_t majorLimit = plan.steep ? frame.height : frame.width;
   const int64_t skip = first < 0 ? -first : 0;
   const int64_t last = first + count - 1 < majorLimit - 1 ? first + count - 1 : majorLimit - 1;
-  first += skip;
-  if (first > last) return false;
-  plan.first = static_cast<int32_t>(first);
-  plan.count = static_cast<int32_t>(last - first + 1);
+  if (first + skip > last) return false;
+  plan.first = static_cast<int32_t>(first + skip);
+  plan.count = static_cast<int32_t>(last - plan.first + 1);
   plan.pos = pos + skip * plan.step;
-  for (int lane = 0; lane < ColourLanes; ++lane) {
-    plan.colourStep[lane] = step[lane];
-    plan.colour[lane] = SaturateToInt16(start[lane] + skip * step[lane]);
+
+  for (int lane = 0; lane < 3; ++lane) {  // the top lane stays 0
+    const int32_t c0 = Channel(colour0, lane);
+    const int32_t c1 = Channel(colour1, lane);
+    // A line shorter than a pixel has a step beyond 16 bits; it saturates
+    // as the packed conversion to 16 bits would.
+    const int16_t step = SaturateToInt16(TruncToInt64((c1 - c0) * Fixed7 * inv));
+    const auto start =
+        static_cast<int16_t>(c0 * 128 + TruncToInt64(step * static_cast<double>(lead)));
+    plan.colourStep[lane] = step;
+    plan.colour[lane] = skip == 0 ? start : SaturateToInt16(start + skip * step);
   }
   return true;
 }
