@@ -99,6 +99,12 @@ TEST_P(LineTest, SubPixelLineSaturatesItsColourStep) {
   const Case cases[] = {{0x00000000u, White, 0x001F1F1Fu},  // 32767 / 8 / 128 = 31
                         {White, 0x00000000u, 0x00DFDFDFu},  // (32640 - 4096) / 128 = 223
                         {0x00FF0000u, 0x000000FFu, 0x00DF001Fu}};
+  {
+    GuardedFrame frame(256, 128, 260);
+    Line(frame, 10.9, 20, 11.1, 20, White, White);
+    EXPECT_EQ(frame.At(11, 20), White);
+    EXPECT_EQ(frame.CountNot(0), 1);
+  }
   for (const Case& c : cases) {
     GuardedFrame frame(256, 128, 260);
     Line(frame, 10.875, 20, 11.125, 20, c.c0, c.c1);
