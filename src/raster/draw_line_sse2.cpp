@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "raster/draw_fixed_point.h"
 #include "raster/draw_implementations.h"
 #include "raster/draw_line_plan.h"
 #include "raster/frame_target.h"
@@ -57,8 +58,7 @@ __m128i Lanes(int16_t b, int16_t g, int16_t r, int16_t top) {
 }
 
 int16_t Advance(int16_t start, int16_t step, int32_t j) {
-  const int64_t v = start + static_cast<int64_t>(j) * step;
-  return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
+  return SaturateToInt16(start + static_cast<int64_t>(j) * step);
 }
 
 // The 8.7 accumulators at sample j, for both pixels of a sample.  Saturating

@@ -20,19 +20,31 @@ namespace {
 
 using rastertest::GuardedFrame;
 
-uint32_t Crc32(const std::vector<uint32_t>& words) {
-  static const auto table = [] {
-    std::vector<uint32_t> t(256);
+// CRC-32 (IEEE), a word at a time through four slicing tables.  Plain
+// arrays and pointers: the sanitizer build runs this unoptimised.
+struct CrcTables {
+  uint32_t t[4][256];
+  CrcTables() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
-    return t;
-  }();
+    for (uint32_t i = 0; i < 256; ++i) {
+      for (int k = 1; k < 4; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+    }
+  }
+};
+
+uint32_t Crc32(const std::vector<uint32_t>& words) {
+  static const CrcTables tables;
+  const uint32_t(*t)[256] = tables.t;
   uint32_t crc = 0xFFFFFFFFu;
-  for (uint32_t w : words) {
-    for (int k = 0; k < 4; ++k) crc = table[(crc ^ (w >> (8 * k))) & 0xFFu] ^ (crc >> 8);
+  const uint32_t* w = words.data();
+  for (const uint32_t* end = w + words.size(); w != end; ++w) {
+    crc ^= *w;  // the word's bytes in little-endian order
+    crc =
+        t[3][crc & 0xFFu] ^ t[2][(crc >> 8) & 0xFFu] ^ t[1][(crc >> 16) & 0xFFu] ^ t[0][crc >> 24];
   }
   return ~crc;
 }
@@ -161,9 +173,12 @@ uint32_t RunCase(Kind kind, uint64_t n, const DrawPrimitives& primitives, bool* 
   GuardedFrame frame(c.width, c.height, c.pitch);
   CaseRandom fill(c.fillSeed);
   const bool dark = fill.OneIn(2);
-  for (int32_t y = 0; y < c.height; ++y) {
-    for (int32_t x = 0; x < c.width; ++x) {
-      frame.At(x, y) = dark ? 0u : static_cast<uint32_t>(fill.Next());
+  for (int32_t y = 0; y < c.height && !dark; ++y) {
+    uint32_t* row = &frame.At(0, y);
+    for (int32_t x = 0; x < c.width; x += 2) {
+      const uint64_t two = fill.Next();
+      row[x] = static_cast<uint32_t>(two);
+      if (x + 1 < c.width) row[x + 1] = static_cast<uint32_t>(two >> 32);
     }
   }
   const int operations = r.Int(1, 8);

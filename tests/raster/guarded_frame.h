@@ -44,11 +44,15 @@ class GuardedFrame {
 
   // Every word outside the visible width x height still holds the canary.
   bool GuardsIntact() const {
-    for (size_t i = 0; i < buffer_.size(); ++i) {
-      const int64_t row = static_cast<int64_t>(i / pitch_) - GuardRows;
-      const int64_t column = static_cast<int64_t>(i % pitch_);
-      const bool visible = row >= 0 && row < height_ && column < width_;
-      if (!visible && buffer_[i] != Canary) return false;
+    const int32_t visibleRows = height_ > 0 ? height_ : 0;
+    const int32_t visibleColumns = width_ > 0 ? width_ : 0;
+    const int32_t rows = visibleRows + 2 * GuardRows;
+    for (int32_t row = 0; row < rows; ++row) {
+      const bool guardRow = row < GuardRows || row >= GuardRows + visibleRows;
+      const uint32_t* words = buffer_.data() + static_cast<size_t>(row) * pitch_;
+      for (int32_t column = guardRow ? 0 : visibleColumns; column < pitch_; ++column) {
+        if (words[column] != Canary) return false;
+      }
     }
     return true;
   }
