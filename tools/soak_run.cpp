@@ -195,10 +195,32 @@ void CheckColoring(RangeCheck& check) {
   check.OneOf("coloring.SchemeColumnFlag", -1, c.SchemeColumnFlag, 2);
 }
 
+bool IsTablePattern(const WirePattern* pattern) {
+  for (const auto& row : PatternTable) {
+    for (const WirePattern* entry : row) {
+      if (entry == pattern) return true;
+    }
+  }
+  return false;
+}
+
+void CheckPatterns(RangeCheck& check) {
+  const PatternSelector& p = Patterns;
+  check.OneOf("patterns.fromPattern in the table", -1, IsTablePattern(p.fromPattern) ? 1 : 2, 2);
+  check.OneOf("patterns.toPattern in the table", -1, IsTablePattern(p.toPattern) ? 1 : 2, 2);
+  // Reset to 0 once a step takes it past 1.
+  check.Range("patterns.patternClock", p.patternClock, 0.0, 1.0);
+  check.Range("patterns.patternLevel", p.patternLevel, 0, 255);
+  check.Range("patterns.patternPhase", p.patternPhase, 0.0, 1.0);
+  check.OneOf("patterns.PatternRowFlag", -1, p.PatternRowFlag, 2);
+  check.OneOf("patterns.PatternGroupFlag", -1, p.PatternGroupFlag, 2);
+}
+
 // ---------------------------------------------------------------- a window
 
 struct Observed {
   ColorScheme toScheme = nullptr;
+  const WirePattern* toPattern = nullptr;
   FramePhases phases;
   uint64_t meshHash = 0;
 };
@@ -206,6 +228,7 @@ struct Observed {
 Observed Observe() {
   Observed o;
   o.toScheme = Coloring.toScheme;
+  o.toPattern = Patterns.toPattern;
   o.phases = Driver.phases;
   return o;
 }
@@ -221,6 +244,7 @@ Window EmptyWindow() {
 void Account(Window& w, const Observed& before, const Observed& after, int32_t ticks) {
   ++w.frames;
   if (after.toScheme != before.toScheme) ++w.schemeChanges;
+  if (after.toPattern != before.toPattern) ++w.patternChanges;
   w.travelMotion += TurnDistance(before.phases.travelPhase, after.phases.travelPhase);
   w.mainMotion += TurnDistance(before.phases.mainPhase, after.phases.mainPhase);
   w.shapeMotion += TurnDistance(before.phases.shapePhase, after.phases.shapePhase);
@@ -287,6 +311,9 @@ void SyntheticMusic::StartPassage() {
   framesLeft_ = static_cast<int64_t>(seconds * FramesPerSecond);
   frameInPassage_ = 0;
   for (double& p : pitch_) p = 10.0 + 200.0 * Uniform();
+  // How ragged neighbouring bins are: the spectrum's smoothness picks the
+  // wire pattern and the colour scheme, so it varies from passage to passage.
+  roughness_ = Uniform();
 }
 
 void SyntheticMusic::NextFrame(AudioFrame& frame) {
@@ -300,7 +327,7 @@ void SyntheticMusic::NextFrame(AudioFrame& frame) {
   for (int ch = 0; ch < 2; ++ch) {
     for (int bin = 0; bin < SpectrumBins; ++bin) {
       const double x = bin / 255.0;
-      const double jitter = 0.85 + 0.3 * Uniform();
+      const double jitter = 1.0 - roughness_ + 2.0 * roughness_ * Uniform();
       double v = 0.0;
       switch (passage()) {
         case Passage::Quiet:
@@ -380,6 +407,7 @@ void CheckComponents(RangeCheck& check) {
   CheckAnalyzer(check);
   CheckTunnel(check);
   CheckColoring(check);
+  CheckPatterns(check);
 }
 
 void MotionError::Add(double before, double after, double expected) {

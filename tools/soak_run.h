@@ -55,6 +55,7 @@ class SyntheticMusic {
   int64_t framesLeft_ = 0;
   int64_t frameInPassage_ = 0;
   double pitch_[4] = {};
+  double roughness_ = 0.0;
 };
 
 // Collects values that are not finite or leave their range.

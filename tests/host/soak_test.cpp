@@ -44,6 +44,7 @@ TEST(Soak, MinutesOfVariedMusicStayInRangeAndKeepMoving) {
   EXPECT_EQ(result.violations, 0);
   EXPECT_TRUE(result.problems.empty()) << Joined(result.problems);
   EXPECT_GT(result.last.schemeChanges, 0);
+  EXPECT_GT(result.last.patternChanges, 0);
 }
 
 TEST(Soak, MusicVisitsEveryKindOfPassage) {
@@ -118,16 +119,22 @@ TEST_F(SoakRangeCheck, EachCorruptionIsNamed) {
         << c.field << ": " << check.firstFindings[0];
   }
 
-  // Integer fields and packed colours.
+  // Integer fields, packed colours and the choices.
   const int32_t flag = Coloring.SchemeColumnFlag;
-  Coloring.SchemeColumnFlag = 2;
   const uint32_t cell = Coloring.MeshColorGrid.cells[999];
+  const int32_t level = Patterns.patternLevel;
+  const WirePattern* pattern = Patterns.toPattern;
+  Coloring.SchemeColumnFlag = 2;
   Coloring.MeshColorGrid.cells[999] = 0x01000000u | cell;
+  Patterns.patternLevel = 256;
+  Patterns.toPattern = nullptr;
   soak::RangeCheck check;
   soak::CheckComponents(check);
   Coloring.SchemeColumnFlag = flag;
   Coloring.MeshColorGrid.cells[999] = cell;
-  EXPECT_EQ(check.violations, 2) << Joined(check.firstFindings);
+  Patterns.patternLevel = level;
+  Patterns.toPattern = pattern;
+  EXPECT_EQ(check.violations, 4) << Joined(check.firstFindings);
 }
 
 TEST(SoakMotion, ErrorIsTheDistanceFromTheTicksMotion) {
