@@ -62,6 +62,20 @@ TEST_F(GlowTest, SparksDriftInwardFromTheWallAndFadeOnTheWay) {
   }
 }
 
+TEST_F(GlowTest, ASparkWhoseRadiusRoundsUpToTheWallTakesTheLastRow) {
+  auto sparks = std::make_unique<SparkField>();
+  for (float& along : sparks->along) along = 0.5f;
+  // Spark 0 has just started its drift: 1 - 0.8 f lies a hair below 1 and
+  // is stored as 1, whose row 60 is past the grid; it belongs to row 59.
+  sparks->flowPhase = 1e-9f;
+  sparks->Draw(1.0f, Context(0.3f));
+  ASSERT_FALSE(recordedSprites.empty());
+  EXPECT_EQ(recordedSprites[0].colour, ScalePackedColor(CellColour(2, 59, 30), 255));
+  const Vec3 wall = Screen(1.0f, sparks->angle[0], 0.2f);
+  EXPECT_NEAR(recordedSprites[0].cx, wall.x, 1e-4);
+  EXPECT_NEAR(recordedSprites[0].cy, wall.y, 1e-4);
+}
+
 TEST_F(GlowTest, OrbsTakeAThirdOfThePaletteEachAndDimTowardTheFarEnd) {
   auto orbs = std::make_unique<PaletteOrbs>();
   orbs->machine.state = On;
