@@ -110,6 +110,8 @@ float Coordinate(CaseRandom& r, int32_t pixels) {
                                 1e-40f};
       return extremes[r.Int(0, 5)];
     }
+    case 8:  // the last column or row
+      return static_cast<float>((pixels - 1) / half - 1.0);
     default:
       return static_cast<float>((r.Unit() - 0.5) * 2.6);
   }
@@ -186,7 +188,13 @@ uint32_t RunCase(Kind kind, uint64_t n, const DrawPrimitives& primitives, bool* 
     if (kind == Kind::Lines) {
       const float x0 = Coordinate(r, c.width), y0 = Coordinate(r, c.height);
       float x1 = Coordinate(r, c.width), y1 = Coordinate(r, c.height);
-      if (r.OneIn(5)) {  // short lines, as the mesh draws them
+      if (r.OneIn(6)) {  // along a row or a column, often the frame's last
+        if (r.OneIn(2)) {
+          y1 = y0;
+        } else {
+          x1 = x0;
+        }
+      } else if (r.OneIn(5)) {  // short lines, as the mesh draws them
         x1 = static_cast<float>(x0 + (r.Unit() - 0.5) * 0.1);
         y1 = static_cast<float>(y0 + (r.Unit() - 0.5) * 0.1);
       }
