@@ -32,13 +32,13 @@ std::string Value(const std::vector<std::string>& lines, const std::string& key,
   return "";
 }
 
-// Three seconds of the demo's steady beat, rendered once for the suite.
+// Four seconds of the demo's steady beat, rendered once for the suite.
 class DemoClip : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new ScratchFolder;
     result_ = new ProcessResult(
-        RunProgram({PlayerPath(), "render", "--demo", "--start", "12", "--duration", "3", "--size",
+        RunProgram({PlayerPath(), "render", "--demo", "--start", "12", "--duration", "4", "--size",
                     "160x90", "-o", *folder_ / "clip.mp4"}));
   }
   static void TearDownTestSuite() {
@@ -68,12 +68,12 @@ TEST_F(DemoClip, HasOneH264AndOneAacStreamOfTheRightShape) {
   EXPECT_EQ(Value(streams, "sample_rate"), "44100");
   EXPECT_EQ(Value(streams, "channels"), "2");
 
-  // Three seconds at 60 fps, and the picture lasts as long as the sound to
+  // Four seconds at 60 fps, and the picture lasts as long as the sound to
   // within a frame.
-  EXPECT_EQ(Value(streams, "nb_frames", 0), "180");
+  EXPECT_EQ(Value(streams, "nb_frames", 0), "240");
   const double video = std::stod(Value(streams, "duration", 0));
   const double audio = std::stod(Value(streams, "duration", 1));
-  EXPECT_NEAR(audio, 3.0, 0.01);
+  EXPECT_NEAR(audio, 4.0, 0.01);
   EXPECT_NEAR(video, audio, 1.0 / 60.0);
 }
 
@@ -81,42 +81,43 @@ TEST_F(DemoClip, SameInputGivesTheSameFile) {
   ASSERT_EQ(result_->exitStatus, 0) << result_->err;
   const std::string again = *folder_ / "again.mp4";
   const ProcessResult rerun = RunProgram({PlayerPath(), "render", "--demo", "--start", "12",
-                                          "--duration", "3", "--size", "160x90", "-o", again});
+                                          "--duration", "4", "--size", "160x90", "-o", again});
   ASSERT_EQ(rerun.exitStatus, 0) << rerun.err;
   const std::string first = ReadFile(clip()), second = ReadFile(again);
   EXPECT_FALSE(first.empty());
   EXPECT_TRUE(first == second) << "two renders of the same input differ";
 }
 
-// The frames as 8-bit luma, one string of Width x Height bytes per frame.
-std::vector<std::string> LumaFrames(const std::string& path) {
+// The frames as RGB, one string of Width x Height x 3 bytes per frame.
+std::vector<std::string> RgbFrames(const std::string& path) {
   const ProcessResult decoded =
-      RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+      RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   std::vector<std::string> frames;
-  const size_t size = static_cast<size_t>(Width) * Height;
+  const size_t size = static_cast<size_t>(Width) * Height * 3;
   for (size_t at = 0; at + size <= decoded.out.size(); at += size) {
     frames.push_back(decoded.out.substr(at, size));
   }
   return frames;
 }
 
-// Disabled until the library draws: today its Render only clears the frame,
-// so every frame is black.  Enable once the tunnel and patterns are drawn.
-TEST_F(DemoClip, DISABLED_FramesShowThePictureAndMove) {
+TEST_F(DemoClip, FramesShowThePictureAndMove) {
   ASSERT_EQ(result_->exitStatus, 0) << result_->err;
-  const auto frames = LumaFrames(clip());
-  ASSERT_EQ(frames.size(), 180u);
-  // Limited-range video puts black at 16; lit pixels stand clearly above it.
+  const auto frames = RgbFrames(clip());
+  ASSERT_EQ(frames.size(), 240u);
+  // Pixels with a channel well above black (limited-range video decodes
+  // black to a few counts above 0).
   auto lit = [](const std::string& frame) {
     return std::count_if(frame.begin(), frame.end(),
-                         [](char value) { return static_cast<unsigned char>(value) > 40; });
+                         [](char value) { return static_cast<unsigned char>(value) > 48; });
   };
-  for (size_t i = 0; i < frames.size(); i += 30) {
+  // A run starts from a dark tunnel that the music lights up over the
+  // first seconds, so those are left out.
+  for (size_t i = 120; i < frames.size(); i += 20) {
     EXPECT_GT(lit(frames[i]), Width * Height / 100) << "frame " << i << " is black";
   }
   int changes = 0;
-  for (size_t i = 1; i < frames.size(); ++i) changes += frames[i] != frames[i - 1];
-  EXPECT_GT(changes, 170) << "the picture stands still";
+  for (size_t i = 121; i < frames.size(); ++i) changes += frames[i] != frames[i - 1];
+  EXPECT_GT(changes, 110) << "the picture stands still";
 }
 
 TEST(RenderFile, MonoAtAnotherRateBecomesStereoAt44100) {
