@@ -134,23 +134,66 @@ struct Section {
   Mix mix;
 };
 
+// The visualiser picks its next wire pattern every 910 simulation ticks,
+// 5.06 s at 60 fps, from how smooth the spectrum has been just before.  The
+// sections start on those boundaries, and within them every such stretch
+// (a slot) gets a tint of its own that steers the choice.
+constexpr double SlotSeconds = 910.0 / 180.0;
+constexpr double CrossfadeSeconds = 0.25;
+constexpr double Slot(double index) { return index * SlotSeconds; }
+
 // Level units are roughly linear amplitudes; the master gain below keeps
 // the sum clear of clipping.
 const std::array<Section, 10> Arrangement = {{
-    {{"quiet intro", 0.0}, {0.30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
-    {{"steady beat", 10.0}, {0.15, 0.9, 0.5, 0.25, 0.45, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
-    {{"beat panned left", 30.0}, {0.10, 0.9, 0.5, 0.25, 0.45, 0, 0, 0, 0, 0, 0, 0, -1, 2}},
-    {{"beat panned right", 38.0}, {0.10, 0.9, 0.5, 0.25, 0.45, 0, 0, 0, 0, 0, 0, 0, 1, 2}},
-    {{"treble", 46.0}, {0.0, 0.2, 0.3, 0.5, 0.0, 0.35, 0.25, 0, 0, 0, 0, 0, 0, 4}},
-    {{"bass", 62.0}, {0.0, 1.0, 0.0, 0.0, 0.8, 0, 0, 0.7, 0, 0, 0, 0.6, 0, 2}},
-    {{"tonal", 78.0}, {0.2, 0.0, 0.0, 0.0, 0.3, 0, 0, 0, 0.5, 0, 0, 0, 0, 2}},
-    {{"noisy", 92.0}, {0.0, 0.5, 0.4, 0.2, 0.0, 0, 0, 0, 0, 0.5, 0.5, 0, 0, 2}},
-    {{"silence", 104.0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
-    {{"finale", 106.0}, {0.15, 0.9, 0.5, 0.3, 0.45, 0.15, 0.1, 0.2, 0.0, 0.1, 0.0, 0.0, 0, 2}},
+    {{"quiet intro", Slot(0)}, {0.30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+    {{"steady beat", Slot(2)}, {0.15, 0.9, 0.5, 0.25, 0.45, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+    {{"beat panned left", Slot(6)}, {0.10, 0.9, 0.5, 0.25, 0.45, 0, 0, 0, 0, 0, 0, 0, -1, 2}},
+    {{"beat panned right", Slot(8)}, {0.10, 0.9, 0.5, 0.25, 0.45, 0, 0, 0, 0, 0, 0, 0, 1, 2}},
+    {{"treble", Slot(10)}, {0.0, 0.2, 0.3, 0.5, 0.0, 0.35, 0.25, 0, 0, 0, 0, 0, 0, 4}},
+    {{"bass", Slot(13)}, {0.0, 1.0, 0.0, 0.0, 0.8, 0, 0, 0.7, 0, 0, 0, 0.6, 0, 2}},
+    {{"tonal", Slot(16)}, {0.2, 0.0, 0.0, 0.0, 0.3, 0, 0, 0, 0.5, 0, 0, 0, 0, 2}},
+    {{"noisy", Slot(18)}, {0.0, 0.5, 0.4, 0.2, 0.0, 0, 0, 0, 0, 0.5, 0.5, 0, 0, 2}},
+    {{"silence", Slot(20)}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+    {{"finale", Slot(20) + 2.0},
+     {0.15, 0.9, 0.5, 0.3, 0.45, 0.15, 0.1, 0.2, 0.0, 0.1, 0.0, 0.0, 0, 2}},
 }};
 
+// One tint per slot; the slot of the silence is silent whatever its tint.
+constexpr std::array<DemoTint, DemoSlotCount> Tints = {{
+    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+    {1.0f, 0.0f, 0.0f},
+}};
+
+// Noise with its energy spread over eight octaves, each octave tilt times
+// the one above it: about 1 is pink, below 1 brighter, above 1 darker.
+double Bed(double t, int64_t n, double tilt) {
+  double sum = White(n, 90), weight = 1.0, total = 1.0;
+  double rate = 11025.0;
+  for (int octave = 1; octave < 8; ++octave, rate /= 2.0) {
+    weight *= tilt;
+    sum += weight * SlowNoise(t, rate, 90 + octave);
+    total += weight * weight;
+  }
+  return sum / std::sqrt(total);
+}
+
+DemoTint TintAt(double t, std::span<const DemoTint> tints) {
+  const auto slot = std::min<size_t>(static_cast<size_t>(t / SlotSeconds), tints.size() - 1);
+  const double since = t - slot * SlotSeconds;
+  if (slot == 0 || since >= CrossfadeSeconds) return tints[slot];
+  const DemoTint& a = tints[slot - 1];
+  const DemoTint& b = tints[slot];
+  const auto w = static_cast<float>(since / CrossfadeSeconds);
+  return {a.bedTilt + (b.bedTilt - a.bedTilt) * w, a.bedLevel + (b.bedLevel - a.bedLevel) * w,
+          a.airLevel + (b.airLevel - a.airLevel) * w};
+}
+
 constexpr double MasterGain = 0.32;
-constexpr double CrossfadeSeconds = 0.25;
 
 int SectionAt(double t) {
   int index = 0;
@@ -199,10 +242,19 @@ const std::vector<DemoSection>& DemoSections() {
 
 uint64_t DemoLengthSamples() { return static_cast<uint64_t>(DemoLengthSeconds * SampleRate); }
 
-void DemoSample(uint64_t position, float& leftOut, float& rightOut) {
+std::span<const DemoTint> DemoTints() { return Tints; }
+
+void DemoSample(uint64_t position, float& left, float& right) {
+  DemoSample(position, left, right, Tints);
+}
+
+void DemoSample(uint64_t position, float& leftOut, float& rightOut,
+                std::span<const DemoTint> tints) {
   const auto n = static_cast<int64_t>(position);
   const double t = static_cast<double>(position) / SampleRate;
   const Mix mix = MixAt(t);
+  const bool silence = SectionAt(t) == 8;
+  const DemoTint tint = silence ? DemoTint{1.0f, 0.0f, 0.0f} : TintAt(t, tints);
 
   const double beatTime = std::fmod(t, Beat);
   const double barTime = std::fmod(t, Bar);
@@ -279,6 +331,9 @@ void DemoSample(uint64_t position, float& leftOut, float& rightOut) {
     const double frequency = 300.0 * std::pow(40.0, position);
     centre += mix.sweep * BandNoise(t, frequency, 0.2 * frequency, 61);
   }
+
+  if (tint.bedLevel > 0.0f) centre += tint.bedLevel * Bed(t, n, tint.bedTilt);
+  if (tint.airLevel > 0.0f) centre += tint.airLevel * BrightNoise(n, 95);
 
   double left = 0.0, right = 0.0;
   Pan(rhythm, mix.pan, left, right);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,8 +25,22 @@ const std::vector<DemoSection>& DemoSections();
 inline constexpr double DemoLengthSeconds = 124.0;
 uint64_t DemoLengthSamples();
 
-// The stereo sample at position (left and right, -1..1).
+// Each slot of about five seconds carries a tint: a bed of noise whose tilt
+// and level steer how smooth the spectrum looks to the visualiser (and so
+// which wire pattern comes next), and air, a wash of treble noise that
+// does the same for the colour schemes.
+struct DemoTint {
+  float bedTilt;   // gain from one octave of the bed to the next lower one
+  float bedLevel;  // amplitude of the bed, 0 for none
+  float airLevel;  // amplitude of the air, 0 for none
+};
+inline constexpr int DemoSlotCount = 25;
+std::span<const DemoTint> DemoTints();
+
+// The stereo sample at position (left and right, -1..1), with the built-in
+// tints or, when tuning the demo, others.
 void DemoSample(uint64_t position, float& left, float& right);
+void DemoSample(uint64_t position, float& left, float& right, std::span<const DemoTint> tints);
 
 // The whole track as a source.
 std::unique_ptr<SampleSource> OpenDemoTrack();

@@ -4,7 +4,7 @@
 // core's state directly, so it is the measure of how well the demo's
 // sections walk through the visuals and of the host spectrum's byte rule.
 //
-//   demo_coverage [INPUT] [--fps N] [--mapping EXPONENT,GAIN] [--events]
+//   demo_coverage [INPUT] [--fps N] [--mapping EXPONENT,GAIN] [--events] [--trace SECONDS]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +22,8 @@
 #include "host/components.h"
 #include "host/module_info.h"
 #include "host_spectrum.h"
+#include "patterns/pattern_selector.h"
+#include "patterns/wire_patterns.h"
 #include "platform/millisecond_clock.h"
 #include "virtual_clock.h"
 
@@ -35,6 +37,7 @@ struct Options {
   int fps = 60;
   SpectrumMapping mapping;
   bool events = false;
+  double trace = 0.0;  // seconds between lines of analyser values; 0 for none
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -47,6 +50,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (std::sscanf(argv[++i], "%f,%f", &options.mapping.exponent, &options.mapping.gain) != 2) {
         return false;
       }
+    } else if (arg == "--trace" && i + 1 < argc) {
+      options.trace = std::atof(argv[++i]);
     } else if (arg == "--events") {
       options.events = true;
     } else if (!arg.starts_with("-") && options.input.empty()) {
@@ -130,13 +135,30 @@ struct LevelStats {
   }
 };
 
+// The long-run measures the choices of schemes, patterns and overlays read.
+void Trace(double time, const SpectrumAnalyzer& a) {
+  const float* la = a.levelAverage;
+  const float* pt = a.peakTrail;
+  auto ratio = [](double top, double bottom) { return bottom > 0.0 ? top / bottom : -1.0; };
+  std::printf(
+      "%6.1f s  smooth %.3f %.3f %.3f  rowShare %.3f  qMid %.3f qLow %.3f qHigh %.3f  "
+      "pT1 %.2f pT2 %.2f pT3 %.2f pT4 %.2f pT7 %.2f  pp4 %.2f  split %.2f %.2f %.2f\n",
+      time, a.smoothnessAvg[0], a.smoothnessAvg[1], a.smoothnessAvg[2],
+      ratio(la[3] + la[0], la[0] + la[1] + la[2] + la[3]),
+      ratio(la[6] + la[2], la[6] + la[5] + la[0] + la[2]),
+      ratio(la[0] + la[1], 2 * la[7] + la[0] + la[1]), ratio(2 * la[4], 2 * la[4] + la[6] + la[2]),
+      pt[1], pt[2], pt[3], pt[4], pt[7], a.peakPower[4], a.splitPointAvg[0], a.splitPointAvg[1],
+      a.splitPointAvg[2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: demo_coverage [INPUT] [--fps N] [--mapping EXPONENT,GAIN] [--events]\n");
+                 "usage: demo_coverage [INPUT] [--fps N] [--mapping EXPONENT,GAIN] [--events] "
+                 "[--trace SECONDS]\n");
     return 2;
   }
   std::unique_ptr<SampleSource> source;
@@ -165,10 +187,10 @@ int main(int argc, char** argv) {
   const FrameTimeline timeline{0, options.fps};
   OrvaluneAudioFrame frame{};
   uint32_t pixel = 0;
-  Appearances schemes;
+  Appearances schemes, patterns;
   LevelStats levels;
   const double frameSeconds = 1.0 / options.fps;
-  std::string lastScheme;
+  std::string lastScheme, lastPattern;
   for (uint64_t n = 0;; ++n) {
     const uint64_t position = timeline.Position(n);
     auto present = window.FillTo(position + 1);
@@ -194,9 +216,28 @@ int main(int argc, char** argv) {
       lastScheme = SchemeName(coloring.toScheme);
       std::printf("%7.2f s  scheme -> %s\n", time, lastScheme.c_str());
     }
+    // A pattern likewise: the one fading out while its weight is above 0,
+    // the one fading in while the other's is below 1.
+    const PatternSelector& selector = Patterns;
+    const float fromWeight = FromPatternWeight(selector.patternClock);
+    if (fromWeight > 0.0f || selector.fromPattern == selector.toPattern) {
+      patterns.Seen(selector.fromPattern->name, time, frameSeconds);
+    }
+    if (fromWeight < 1.0f && selector.fromPattern != selector.toPattern) {
+      patterns.Seen(selector.toPattern->name, time, frameSeconds);
+    }
+    if (options.events && selector.toPattern->name != lastPattern) {
+      lastPattern = selector.toPattern->name;
+      std::printf("%7.2f s  pattern -> %s (smoothnessAvg %.3f, %.3f)\n", time, lastPattern.c_str(),
+                  Analyzer.smoothnessAvg[0], Analyzer.smoothnessAvg[2]);
+    }
     levels.Add(Analyzer, frame, time >= 10.0);
+    if (options.trace > 0.0 && n % static_cast<uint64_t>(options.trace * options.fps) == 0) {
+      Trace(time, Analyzer);
+    }
   }
 
+  patterns.Print("wire patterns", WirePatternCount);
   schemes.Print("colour schemes", SchemeCount);
   levels.Print();
   return 0;
