@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   const FrameTimeline timeline{0, options.fps};
   OrvaluneAudioFrame frame{};
   uint32_t pixel = 0;
-  Appearances schemes, patterns;
+  Appearances schemes, patterns, overlays;
   LevelStats levels;
   const double frameSeconds = 1.0 / options.fps;
   std::string lastScheme, lastPattern;
@@ -231,6 +231,24 @@ int main(int argc, char** argv) {
       std::printf("%7.2f s  pattern -> %s (smoothnessAvg %.3f, %.3f)\n", time, lastPattern.c_str(),
                   Analyzer.smoothnessAvg[0], Analyzer.smoothnessAvg[2]);
     }
+    // An overlay is on screen in every state of its machine but the two
+    // that wait for a trigger or a phase.
+    const OverlayObjects& shown = Overlays;
+    const std::pair<const char*, int32_t> states[] = {
+        {"SparkField", shown.sparkField.machine.state},
+        {"PaletteOrbs", shown.paletteOrbs.machine.state},
+        {"CometStreaks", shown.cometStreaks.machine.state},
+        {"ZigzagRails", shown.zigzagRails.machine.state},
+        {"HelixDots", shown.helixDots.machine.state},
+        {"RingGate", shown.ringGate.machine.state},
+        {"WallBlocks", shown.wallBlocks.machine.state},
+        {"GridPatches", shown.gridPatches.machine.state},
+        {"TumblingOctahedra", shown.tumblingOctahedra.machine.state},
+        {"HaloRings", shown.haloRings.machine.state},
+    };
+    for (const auto& [name, state] : states) {
+      if (state != Idle && state != Arming) overlays.Seen(name, time, frameSeconds);
+    }
     levels.Add(Analyzer, frame, time >= 10.0);
     if (options.trace > 0.0 && n % static_cast<uint64_t>(options.trace * options.fps) == 0) {
       Trace(time, Analyzer);
@@ -238,6 +256,7 @@ int main(int argc, char** argv) {
   }
 
   patterns.Print("wire patterns", WirePatternCount);
+  overlays.Print("overlays", 10);
   schemes.Print("colour schemes", SchemeCount);
   levels.Print();
   return 0;
