@@ -160,13 +160,31 @@ const std::array<Section, 10> Arrangement = {{
 
 // One tint per slot; the slot of the silence is silent whatever its tint.
 constexpr std::array<DemoTint, DemoSlotCount> Tints = {{
-    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
-    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
-    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
-    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
-    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
-    {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
-    {1.0f, 0.0f, 0.0f},
+    {1.0f, 0.000f, 0.000f},  // slot 0
+    {1.0f, 0.000f, 0.000f},  // slot 1
+    {1.0f, 0.000f, 0.000f},  // slot 2
+    {0.6f, 0.020f, 0.000f},  // slot 3
+    {1.0f, 0.020f, 0.000f},  // slot 4
+    {1.0f, 0.020f, 0.000f},  // slot 5
+    {1.0f, 0.020f, 0.000f},  // slot 6
+    {0.6f, 0.040f, 0.000f},  // slot 7
+    {0.6f, 0.040f, 0.000f},  // slot 8
+    {1.0f, 0.000f, 0.000f},  // slot 9
+    {1.0f, 0.020f, 0.100f},  // slot 10
+    {1.0f, 0.000f, 0.000f},  // slot 11
+    {1.0f, 0.000f, 0.000f},  // slot 12
+    {0.6f, 0.020f, 0.000f},  // slot 13
+    {1.4f, 0.080f, 0.000f},  // slot 14
+    {0.6f, 0.005f, 0.030f},  // slot 15
+    {0.6f, 0.040f, 0.000f},  // slot 16
+    {0.6f, 0.080f, 0.000f},  // slot 17
+    {1.0f, 0.000f, 0.000f},  // slot 18
+    {1.0f, 0.000f, 0.000f},  // slot 19
+    {1.0f, 0.0f, 0.0f},      // slot 20
+    {1.0f, 0.000f, 0.000f},  // slot 21
+    {1.0f, 0.000f, 0.000f},  // slot 22
+    {1.0f, 0.000f, 0.000f},  // slot 23
+    {1.0f, 0.0f, 0.0f},      // slot 24
 }};
 
 // Noise with its energy spread over eight octaves, each octave tilt times
