@@ -37,6 +37,11 @@ float WrapBelow(float phase) {
   return phase < 0.0f ? static_cast<float>(static_cast<double>(phase) + 1.0) : phase;
 }
 
+// A phase the picture reads only modulo 1, kept to its fraction: left to
+// grow it would lose its float precision over hours of play (at 512 a step
+// of 0.00003 no longer moves it), and the motion would stutter, then freeze.
+float AdvanceFraction(float phase, double step) { return static_cast<float>(Frac(phase + step)); }
+
 }  // namespace
 
 void OverlayDirector::Tick(OverlayObjects& overlays, const SpectrumAnalyzer& analyzer) const {
@@ -55,19 +60,21 @@ void OverlayDirector::Tick(OverlayObjects& overlays, const SpectrumAnalyzer& ana
   // 5-6. The sparks drift inward only while the mid peak is above about 0.17.
   SparkField& sparks = overlays.sparkField;
   const double midDrive = (Wide(peak[2]) + 1.0) * peak[2] - 0.2f;
-  sparks.flowPhase = Advance(sparks.flowPhase, (midDrive > 0.0 ? midDrive : 0.0) * 0.008f);
+  sparks.flowPhase = AdvanceFraction(sparks.flowPhase, (midDrive > 0.0 ? midDrive : 0.0) * 0.008f);
   AdvanceFade(sparks.machine, SparkFieldFade);
 
   // 7-9. The octahedra wander with the treble and spin with the side balance.
+  // Their path's two sines run 5 and 4 times per unit of the phase, so a
+  // whole unit less is the same place on it.
   TumblingOctahedra& octahedra = overlays.tumblingOctahedra;
-  octahedra.pathPhase = Advance(octahedra.pathPhase, Wide(peak[4]) * 0.0005f);
+  octahedra.pathPhase = AdvanceFraction(octahedra.pathPhase, Wide(peak[4]) * 0.0005f);
   octahedra.spinPhase =
       WrapAbove(WrapBelow(Advance(octahedra.spinPhase, (Wide(peak[8]) - peak[9]) * 0.015f)));
   octahedra.machine.Tick();
 
   // 10-13.
   AdvanceFade(overlays.gridPatches.machine, GridPatchesFade);
-  overlays.gridPatches.wanderPhase = Advance(overlays.gridPatches.wanderPhase, 0.00003f);
+  overlays.gridPatches.wanderPhase = AdvanceFraction(overlays.gridPatches.wanderPhase, 0.00003f);
   AdvanceFade(overlays.zigzagRails.machine, ZigzagRailsFade);
   AdvanceFade(overlays.wallBlocks.machine, WallBlocksFade);
 }

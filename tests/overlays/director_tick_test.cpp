@@ -76,12 +76,13 @@ TEST(DirectorTickTest, PhasesAdvanceWithTheMusicAndWrapWhereTheyShould) {
   // (0.5 + 0.3) x 0.0004 carries the wobble past 1, and it comes back by one.
   EXPECT_NEAR(overlays.paletteOrbs.wobblePhase, 0.9999 + 0.00032 - 1.0, 1e-6);
   EXPECT_NEAR(overlays.paletteOrbs.driftPhase, 0.25 + 1.0 * 0.0015, 1e-7);
-  // (0.5 + 1) x 0.5 - 0.2 = 0.55, times 0.008; the flow never wraps.
-  EXPECT_NEAR(overlays.sparkField.flowPhase, 5.0 + 0.0044, 1e-6);
-  EXPECT_NEAR(overlays.tumblingOctahedra.pathPhase, 7.0 + 0.0004, 1e-6);
+  // (0.5 + 1) x 0.5 - 0.2 = 0.55, times 0.008.  The flow, the path and the
+  // wander are read only modulo 1 and keep just their fraction.
+  EXPECT_NEAR(overlays.sparkField.flowPhase, 0.0044, 1e-6);
+  EXPECT_NEAR(overlays.tumblingOctahedra.pathPhase, 0.0004, 1e-6);
   // A negative side difference turns the spin backwards through 0.
   EXPECT_NEAR(overlays.tumblingOctahedra.spinPhase, 0.001 - 0.003 + 1.0, 1e-6);
-  EXPECT_NEAR(overlays.gridPatches.wanderPhase, 3.00003, 1e-6);
+  EXPECT_NEAR(overlays.gridPatches.wanderPhase, 0.00003, 1e-6);
 
   // Below a mid peak of about 0.17 the sparks stand still.
   analyzer.peak[2] = 0.15f;
