@@ -216,13 +216,86 @@ void CheckPatterns(RangeCheck& check) {
   check.OneOf("patterns.PatternGroupFlag", -1, p.PatternGroupFlag, 2);
 }
 
+// The states each machine moves through, as a mask of OverlayState bits.
+constexpr uint32_t Bit(OverlayState s) { return 1u << s; }
+constexpr uint32_t FadeStates = Bit(Idle) | Bit(Rising) | Bit(On) | Bit(Falling);
+constexpr uint32_t WrapStates = Bit(Idle) | Bit(On);
+constexpr uint32_t HalfPhaseStates = Bit(Idle) | Bit(Arming) | Bit(On) | Bit(Disarming);
+constexpr uint32_t SweepStates = FadeStates | Bit(Arming) | Bit(Disarming);
+
+void CheckState(RangeCheck& check, const char* name, int32_t state, uint32_t allowed) {
+  const bool ok = state >= 0 && state < 32 && (allowed >> state & 1u) != 0;
+  check.OneOf(name, -1, ok ? 0 : 1, 1);
+}
+
+template <typename Machine>
+void CheckFade(RangeCheck& check, const char* name, const Machine& m) {
+  CheckState(check, name, m.state, FadeStates);
+  check.Range(name, m.fade, 0.0, 1.0);
+}
+
+void CheckOverlays(RangeCheck& check) {
+  const OverlayObjects& o = Overlays;
+  CheckFade(check, "overlays.cometStreaks.machine", o.cometStreaks.machine);
+  CheckFade(check, "overlays.paletteOrbs.machine", o.paletteOrbs.machine);
+  CheckFade(check, "overlays.sparkField.machine", o.sparkField.machine);
+  CheckFade(check, "overlays.zigzagRails.machine", o.zigzagRails.machine);
+  CheckFade(check, "overlays.wallBlocks.machine", o.wallBlocks.machine);
+  CheckFade(check, "overlays.gridPatches.machine", o.gridPatches.machine);
+  CheckState(check, "overlays.helixDots.machine.state", o.helixDots.machine.state, SweepStates);
+  check.Range("overlays.helixDots.machine.previousPhase", o.helixDots.machine.previousPhase, 0, 1);
+  CheckState(check, "overlays.ringGate.machine.state", o.ringGate.machine.state, WrapStates);
+  check.Range("overlays.ringGate.machine.previousPhase", o.ringGate.machine.previousPhase, 0, 1);
+  CheckState(check, "overlays.haloRings.machine.state", o.haloRings.machine.state, HalfPhaseStates);
+  check.Range("overlays.haloRings.machine.previousPhase", o.haloRings.machine.previousPhase, 0, 1);
+  CheckState(check, "overlays.tumblingOctahedra.machine.state", o.tumblingOctahedra.machine.state,
+             FadeStates);
+  // A flight ends on the step that takes it past 1.
+  check.Range("overlays.tumblingOctahedra.machine.progress", o.tumblingOctahedra.machine.progress,
+              0.0, 1.0 + 0.0006);
+
+  check.Range("overlays.paletteOrbs.wobblePhase", o.paletteOrbs.wobblePhase, 0.0, 1.0);
+  check.Range("overlays.paletteOrbs.driftPhase", o.paletteOrbs.driftPhase, 0.0, 1.0);
+  check.Range("overlays.tumblingOctahedra.spinPhase", o.tumblingOctahedra.spinPhase, 0.0, 1.0);
+  // Read only modulo 1, so kept to their fraction for full precision.
+  check.Range("overlays.sparkField.flowPhase", o.sparkField.flowPhase, 0.0, 1.0);
+  check.Range("overlays.tumblingOctahedra.pathPhase", o.tumblingOctahedra.pathPhase, 0.0, 1.0);
+  check.Range("overlays.gridPatches.wanderPhase", o.gridPatches.wanderPhase, 0.0, 1.0);
+  // level[1] x 1.4 - 0.1 and (peak[6] + 0.3) x 3.5 (0 before the first sweep).
+  check.Range("overlays.haloRings.spread", o.haloRings.spread, -0.1 - 1e-6, 1.3 + 1e-6);
+  check.Range("overlays.helixDots.sizeFactor", o.helixDots.sizeFactor, 0.0, 4.55 + 1e-6);
+
+  // The layouts drawn at load stay as they were drawn.
+  for (int i = 0; i < SparkCount; ++i) {
+    check.Range("overlays.sparkField.angle", i, o.sparkField.angle[i], 0.0, 1.0);
+    check.Range("overlays.sparkField.along", i, o.sparkField.along[i], 0.0, 1.0);
+  }
+  for (int i = 0; i < OrbCount; ++i) {
+    check.Range("overlays.paletteOrbs.angleBase", i, o.paletteOrbs.angleBase[i], 0.0, 1.0);
+    check.Range("overlays.paletteOrbs.radiusBase", i, o.paletteOrbs.radiusBase[i], 0.6, 0.9);
+    check.Range("overlays.paletteOrbs.alongOffset", i, o.paletteOrbs.alongOffset[i], 0.0, 1.0);
+  }
+  for (int i = 0; i < CometCount; ++i) {
+    check.Range("overlays.cometStreaks.angle", i, o.cometStreaks.angle[i], 0.0, 1.0);
+    check.Range("overlays.cometStreaks.radius", i, o.cometStreaks.radius[i], 0.25, 1.0);
+    check.Range("overlays.cometStreaks.along", i, o.cometStreaks.along[i], i / 128.0, i / 128.0);
+  }
+
+  check.OneOf("director.MidBandFlag", -1, Director.MidBandFlag, 2);
+  check.OneOf("director.OverlayQuietFlag", -1, Director.OverlayQuietFlag, 2);
+}
+
 // ---------------------------------------------------------------- a window
+
+constexpr int OverlayCount = 10;
+constexpr int OverlayPhaseCount = 6;
 
 struct Observed {
   ColorScheme toScheme = nullptr;
   const WirePattern* toPattern = nullptr;
   FramePhases phases;
-  uint64_t meshHash = 0;
+  int32_t states[OverlayCount] = {};
+  double overlayPhases[OverlayPhaseCount] = {};
 };
 
 Observed Observe() {
@@ -230,7 +303,32 @@ Observed Observe() {
   o.toScheme = Coloring.toScheme;
   o.toPattern = Patterns.toPattern;
   o.phases = Driver.phases;
+  const OverlayObjects& v = Overlays;
+  const int32_t states[OverlayCount] = {
+      v.sparkField.machine.state,  v.paletteOrbs.machine.state, v.cometStreaks.machine.state,
+      v.zigzagRails.machine.state, v.helixDots.machine.state,   v.ringGate.machine.state,
+      v.wallBlocks.machine.state,  v.gridPatches.machine.state, v.tumblingOctahedra.machine.state,
+      v.haloRings.machine.state};
+  std::copy(std::begin(states), std::end(states), o.states);
+  const double phases[OverlayPhaseCount] = {
+      v.sparkField.flowPhase,    v.tumblingOctahedra.pathPhase, v.gridPatches.wanderPhase,
+      v.paletteOrbs.wobblePhase, v.paletteOrbs.driftPhase,      v.tumblingOctahedra.spinPhase};
+  std::copy(std::begin(phases), std::end(phases), o.overlayPhases);
   return o;
+}
+
+// Per tick, as the director's tick asks with the analyser as this frame's
+// analyser ticks left it (the order of OverlayPhaseNames).
+void OverlayPhaseSteps(double (&steps)[OverlayPhaseCount]) {
+  const float* level = Analyzer.level;
+  const float* peak = Analyzer.peak;
+  const double midDrive = (static_cast<double>(peak[2]) + 1.0) * peak[2] - 0.2f;
+  steps[0] = (midDrive > 0.0 ? midDrive : 0.0) * 0.008f;
+  steps[1] = static_cast<double>(peak[4]) * 0.0005f;
+  steps[2] = 0.00003f;
+  steps[3] = (static_cast<double>(level[0]) + 0.3f) * 0.0004f;
+  steps[4] = (static_cast<double>(peak[1]) + 0.5f) * 0.0015f;
+  steps[5] = (static_cast<double>(peak[8]) - peak[9]) * 0.015f;
 }
 
 Window EmptyWindow() {
@@ -251,6 +349,14 @@ void Account(Window& w, const Observed& before, const Observed& after, int32_t t
   w.mainPhase.Add(before.phases.mainPhase, after.phases.mainPhase, ticks * 0.00004);
   w.travelPhase.Add(before.phases.travelPhase, after.phases.travelPhase,
                     ticks * (Driver.camera.drive * static_cast<double>(0.002f) * 12.0 * 0.1));
+  for (int k = 0; k < OverlayCount; ++k) {
+    if (after.states[k] != before.states[k]) ++w.overlayChanges[k];
+  }
+  double steps[OverlayPhaseCount];
+  OverlayPhaseSteps(steps);
+  for (int k = 0; k < OverlayPhaseCount; ++k) {
+    w.overlayPhases[k].Add(before.overlayPhases[k], after.overlayPhases[k], ticks * steps[k]);
+  }
 }
 
 void Describe(std::FILE* out, double hours, double realSeconds, int64_t violations,
@@ -363,7 +469,13 @@ void SyntheticMusic::NextFrame(AudioFrame& frame) {
           v = 0.0;
           break;
       }
-      frame.spectrum[ch][bin] = static_cast<uint8_t>(v < 0.0 ? 0.0 : v > 255.0 ? 255.0 : v);
+      // v is the level after the analyser's tilt toward the high bins
+      // (x (bin + 8) / 16); undone here so that the treble is not pinned at
+      // 255 and its onsets still show.
+      const double byte = v * 16.0 / (bin + 8);
+      frame.spectrum[ch][bin] = static_cast<uint8_t>(byte < 0.0     ? 0.0
+                                                     : byte > 255.0 ? 255.0
+                                                                    : byte);
     }
   }
 }
@@ -408,6 +520,7 @@ void CheckComponents(RangeCheck& check) {
   CheckTunnel(check);
   CheckColoring(check);
   CheckPatterns(check);
+  CheckOverlays(check);
 }
 
 void MotionError::Add(double before, double after, double expected) {
@@ -416,8 +529,14 @@ void MotionError::Add(double before, double after, double expected) {
   if (error > worst) worst = error;
 }
 
-std::vector<std::string> OverlayPhaseNames() { return {}; }
-std::vector<std::string> OverlayNames() { return {}; }
+std::vector<std::string> OverlayPhaseNames() {
+  return {"flow", "path", "wander", "wobble", "drift", "spin"};
+}
+
+std::vector<std::string> OverlayNames() {
+  return {"sparks", "orbs",   "comets",  "rails",     "helix",
+          "gate",   "blocks", "patches", "octahedra", "halos"};
+}
 
 void CheckStillMoving(const Window& first, const Window& last, std::vector<std::string>& problems) {
   auto need = [&problems](bool ok, const std::string& what) {

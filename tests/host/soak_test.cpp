@@ -25,9 +25,10 @@
 namespace orvalune {
 namespace {
 
-// Simulated minutes of the short soak: fewer under the sanitizers, whose
-// frames cost ten times as much, to keep the test to a few seconds.
-constexpr int SoakMinutes = ORVALUNE_SANITIZED ? 1 : 3;
+// Simulated seconds of the short soak: fewer under the sanitizers, whose
+// unoptimised frames cost twenty times as much, to keep the test to a few
+// seconds.
+constexpr int SoakSeconds = ORVALUNE_SANITIZED ? 20 : 180;
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -35,16 +36,19 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-TEST(Soak, MinutesOfVariedMusicStayInRangeAndKeepMoving) {
+TEST(Soak, VariedMusicStaysInRangeAndKeepsMoving) {
   soak::Options options;
-  options.hours = SoakMinutes / 60.0;
+  options.hours = SoakSeconds / 3600.0;
   options.checkEveryFrames = 120;
   const soak::Result result = soak::Run(options, nullptr);
-  EXPECT_EQ(result.frames, SoakMinutes * 60 * 60);
+  EXPECT_EQ(result.frames, SoakSeconds * 60);
   EXPECT_EQ(result.violations, 0);
   EXPECT_TRUE(result.problems.empty()) << Joined(result.problems);
   EXPECT_GT(result.last.schemeChanges, 0);
   EXPECT_GT(result.last.patternChanges, 0);
+  int overlaysThatChanged = 0;
+  for (int64_t changes : result.last.overlayChanges) overlaysThatChanged += changes > 0 ? 1 : 0;
+  EXPECT_GE(overlaysThatChanged, 6) << "of the ten overlays";
 }
 
 TEST(Soak, MusicVisitsEveryKindOfPassage) {
@@ -107,6 +111,10 @@ TEST_F(SoakRangeCheck, EachCorruptionIsNamed) {
       {"coloring.palette.g", &Coloring.palette.colors[2].g, 256.0f},
       {"coloring.ColumnRamp", &Coloring.ColumnRamp[59], nan},
       {"coloring.pulseMix", &Coloring.pulseMix, 1.01f},
+      {"overlays.sparkField.flowPhase", &Overlays.sparkField.flowPhase, 2.5f},
+      {"overlays.wallBlocks.machine", &Overlays.wallBlocks.machine.fade, -0.01f},
+      {"overlays.cometStreaks.along", &Overlays.cometStreaks.along[5], 0.5f},
+      {"overlays.haloRings.spread", &Overlays.haloRings.spread, nan},
   };
   for (const Case& c : cases) {
     const float saved = *c.value;
@@ -124,6 +132,10 @@ TEST_F(SoakRangeCheck, EachCorruptionIsNamed) {
   const uint32_t cell = Coloring.MeshColorGrid.cells[999];
   const int32_t level = Patterns.patternLevel;
   const WirePattern* pattern = Patterns.toPattern;
+  const int32_t halo = Overlays.haloRings.machine.state;
+  const int32_t quiet = Director.OverlayQuietFlag;
+  Overlays.haloRings.machine.state = Rising;  // a half-phase gate never rises
+  Director.OverlayQuietFlag = -1;
   Coloring.SchemeColumnFlag = 2;
   Coloring.MeshColorGrid.cells[999] = 0x01000000u | cell;
   Patterns.patternLevel = 256;
@@ -134,7 +146,9 @@ TEST_F(SoakRangeCheck, EachCorruptionIsNamed) {
   Coloring.MeshColorGrid.cells[999] = cell;
   Patterns.patternLevel = level;
   Patterns.toPattern = pattern;
-  EXPECT_EQ(check.violations, 4) << Joined(check.firstFindings);
+  Overlays.haloRings.machine.state = halo;
+  Director.OverlayQuietFlag = quiet;
+  EXPECT_EQ(check.violations, 6) << Joined(check.firstFindings);
 }
 
 TEST(SoakMotion, ErrorIsTheDistanceFromTheTicksMotion) {
@@ -174,6 +188,8 @@ TEST(SoakMotion, AStretchThatStoppedIsReported) {
       [](soak::Window& w) { w.schemeChanges = 0; },
       [](soak::Window& w) { w.patternChanges = 0; },
       [](soak::Window& w) { w.travelPhase.worst = 1e-4; },
+      [](soak::Window& w) { w.overlayPhases[2].worst = 3e-5; },  // the wander froze
+      [](soak::Window& w) { w.overlayChanges[9] = 0; },          // the halos stopped
   };
   for (const auto& stop : stops) {
     soak::Window last = first;

@@ -80,14 +80,15 @@ Trace ReadTrace(const std::string& text) {
 
 // Runs the probe under strace -f, the trace written to tracePath; returns
 // the exit status.
-int TraceProbe(const std::string& strace, const std::string& tracePath, const char* misdeed) {
+int TraceProbe(const std::string& strace, const std::string& tracePath, const char* frames,
+               const char* misdeed) {
   const pid_t child = fork();
   if (child == 0) {
     // The leak check at exit stops the world with ptrace, which a traced
     // process cannot do.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(strace.c_str(), "strace", "-f", "-qq", "-s", "40", "-o", tracePath.c_str(),
-          ORVALUNE_RENDER_PROBE_PATH, ORVALUNE_PLUGIN_PATH, "400", misdeed,
+          ORVALUNE_RENDER_PROBE_PATH, ORVALUNE_PLUGIN_PATH, frames, misdeed,
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -108,7 +109,9 @@ class NoFileNoThread : public ::testing::Test {
   void TraceRendering(const char* misdeed, std::vector<std::string>& between) {
     const std::string tracePath =
         ::testing::TempDir() + "orvalune_render_trace_" + std::to_string(getpid()) + ".txt";
-    const int status = TraceProbe(strace_, tracePath, misdeed);
+    // A few hundred frames of honest rendering; a few suffice around a misdeed.
+    const char* frames = std::string(misdeed) == "none" ? "400" : "20";
+    const int status = TraceProbe(strace_, tracePath, frames, misdeed);
     std::stringstream text;
     text << std::ifstream(tracePath).rdbuf();
     std::remove(tracePath.c_str());
