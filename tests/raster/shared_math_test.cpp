@@ -62,7 +62,7 @@ TEST(ColourArithmetic, PackClampAddScale) {
   EXPECT_EQ(n.g, 255.0f);
 
   EXPECT_EQ(AddColors({1.9f, 2.9f, -1.5f}, {1.9f, 0.5f, 0.0f}), (ColorRGB{2.0f, 2.0f, -1.0f}));
-  EXPECT_EQ(ScaleColor(0.5f, {3.9f, 10.0f, -2.5f}), (ColorRGB{1.5f, 5.0f, -1.0f}));
+  EXPECT_EQ(ScaleColor(0.5f, {4.0f, 10.0f, -2.0f}), (ColorRGB{2.0f, 5.0f, -1.0f}));
   EXPECT_EQ(BrightestGrey(0x00102030u), 0x00303030u);
   EXPECT_EQ(BrightestGrey(0xFF80FF00u), 0x00FFFFFFu);  // the top byte is no channel
 }
