@@ -176,8 +176,12 @@ TEST_P(LineTest, LinesMissingTheFrameOrWithBrokenCoordinatesDrawNothing) {
                         {0.0f, 0.0f, 0.5f, nan},   //
                         {-inf, 0.0f, 0.5f, 0.0f},  //
                         {0.0f, inf, 0.0f, 0.5f},   //
-                        {-3e38f, 0.25f, 3e38f, 0.25f},   // overflows pixel space
-                        {1e30f, 1e30f, 2e30f, -1e30f}};  // far outside
+                        {-3e38f, 0.25f, 3e38f, 0.25f},  // overflows pixel space
+                        {1e30f, 1e30f, 2e30f, -1e30f},  // far outside
+                        // The start slides onto the end's column left of the
+                        // frame (its ratio rounds to -1): clipping the end
+                        // would divide by zero.
+                        {5.0f / 128 - 1, -1.5625e18f, -3.0f / 128 - 1, 1.0f / 64 - 1}};
   for (const Case& c : cases) {
     GuardedFrame frame(256, 128, 260);
     GetParam().primitives->drawLine(c.x0, c.y0, c.x1, c.y1, White, White);
