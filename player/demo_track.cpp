@@ -160,31 +160,31 @@ const std::array<Section, 10> Arrangement = {{
 
 // One tint per slot; the slot of the silence is silent whatever its tint.
 constexpr std::array<DemoTint, DemoSlotCount> Tints = {{
-    {1.0f, 0.000f, 0.000f},  // slot 0
-    {1.0f, 0.000f, 0.000f},  // slot 1
-    {1.0f, 0.000f, 0.000f},  // slot 2
-    {0.6f, 0.020f, 0.000f},  // slot 3
-    {1.0f, 0.020f, 0.000f},  // slot 4
-    {1.0f, 0.020f, 0.000f},  // slot 5
-    {1.0f, 0.020f, 0.000f},  // slot 6
-    {0.6f, 0.040f, 0.000f},  // slot 7
-    {0.6f, 0.040f, 0.000f},  // slot 8
-    {1.0f, 0.000f, 0.000f},  // slot 9
-    {1.0f, 0.020f, 0.100f},  // slot 10
-    {1.0f, 0.000f, 0.000f},  // slot 11
-    {1.0f, 0.000f, 0.000f},  // slot 12
-    {0.6f, 0.020f, 0.000f},  // slot 13
-    {1.4f, 0.080f, 0.000f},  // slot 14
-    {0.6f, 0.005f, 0.030f},  // slot 15
-    {0.6f, 0.040f, 0.000f},  // slot 16
-    {0.6f, 0.080f, 0.000f},  // slot 17
-    {1.0f, 0.000f, 0.000f},  // slot 18
-    {1.0f, 0.000f, 0.000f},  // slot 19
-    {1.0f, 0.0f, 0.0f},      // slot 20
-    {1.0f, 0.000f, 0.000f},  // slot 21
-    {1.0f, 0.000f, 0.000f},  // slot 22
-    {1.0f, 0.000f, 0.000f},  // slot 23
-    {1.0f, 0.0f, 0.0f},      // slot 24
+    {1.0f, 0.000f, 0.000f, 0.050f},  // slot 0
+    {1.0f, 0.000f, 0.000f, 0.050f},  // slot 1
+    {1.0f, 0.080f, 0.000f, 0.020f},  // slot 2
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 3
+    {1.0f, 0.080f, 0.000f, 0.200f},  // slot 4
+    {0.6f, 0.020f, 0.000f, 0.000f},  // slot 5
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 6
+    {1.0f, 0.020f, 0.000f, 0.020f},  // slot 7
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 8
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 9
+    {1.0f, 0.020f, 0.100f, 0.000f},  // slot 10
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 11
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 12
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 13
+    {0.6f, 0.020f, 0.000f, 0.000f},  // slot 14
+    {0.6f, 0.020f, 0.000f, 0.020f},  // slot 15
+    {1.0f, 0.000f, 0.000f, 0.020f},  // slot 16
+    {0.6f, 0.040f, 0.000f, 0.000f},  // slot 17
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 18
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 19
+    {1.0f, 0.0f, 0.0f, 0.0f},        // slot 20
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 21
+    {0.6f, 0.040f, 0.000f, 0.000f},  // slot 22
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 23
+    {1.0f, 0.0f, 0.0f, 0.0f},        // slot 24
 }};
 
 // Noise with its energy spread over eight octaves, each octave tilt times
@@ -208,7 +208,7 @@ DemoTint TintAt(double t, std::span<const DemoTint> tints) {
   const DemoTint& b = tints[slot];
   const auto w = static_cast<float>(since / CrossfadeSeconds);
   return {a.bedTilt + (b.bedTilt - a.bedTilt) * w, a.bedLevel + (b.bedLevel - a.bedLevel) * w,
-          a.airLevel + (b.airLevel - a.airLevel) * w};
+          a.airLevel + (b.airLevel - a.airLevel) * w, a.midLevel + (b.midLevel - a.midLevel) * w};
 }
 
 constexpr double MasterGain = 0.32;
@@ -272,7 +272,7 @@ void DemoSample(uint64_t position, float& leftOut, float& rightOut,
   const double t = static_cast<double>(position) / SampleRate;
   const Mix mix = MixAt(t);
   const bool silence = SectionAt(t) == 8;
-  const DemoTint tint = silence ? DemoTint{1.0f, 0.0f, 0.0f} : TintAt(t, tints);
+  const DemoTint tint = silence ? DemoTint{1.0f, 0.0f, 0.0f, 0.0f} : TintAt(t, tints);
 
   const double beatTime = std::fmod(t, Beat);
   const double barTime = std::fmod(t, Bar);
@@ -352,6 +352,7 @@ void DemoSample(uint64_t position, float& leftOut, float& rightOut,
 
   if (tint.bedLevel > 0.0f) centre += tint.bedLevel * Bed(t, n, tint.bedTilt);
   if (tint.airLevel > 0.0f) centre += tint.airLevel * BrightNoise(n, 95);
+  if (tint.midLevel > 0.0f) centre += tint.midLevel * BandNoise(t, 4500.0, 3000.0, 97);
 
   double left = 0.0, right = 0.0;
   Pan(rhythm, mix.pan, left, right);

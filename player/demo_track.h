@@ -27,12 +27,14 @@ uint64_t DemoLengthSamples();
 
 // Each slot of about five seconds carries a tint: a bed of noise whose tilt
 // and level steer how smooth the spectrum looks to the visualiser (and so
-// which wire pattern comes next), and air, a wash of treble noise that
-// does the same for the colour schemes.
+// which wire pattern comes next), and air and mids, washes of treble noise
+// and of noise in the presence range, which shift the balance of the bands
+// and the treble's smoothness that the colour schemes follow.
 struct DemoTint {
   float bedTilt;   // gain from one octave of the bed to the next lower one
   float bedLevel;  // amplitude of the bed, 0 for none
   float airLevel;  // amplitude of the air, 0 for none
+  float midLevel;  // amplitude of a band of noise from 1.5 to 7.5 kHz, 0 for none
 };
 inline constexpr int DemoSlotCount = 25;
 std::span<const DemoTint> DemoTints();
