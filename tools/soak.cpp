@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "soak_run.h"
 
@@ -50,6 +52,18 @@ int main(int argc, char** argv) {
   std::printf("soak: %.2f simulated hours at 60 fps into %dx%d, a report every %.2f h\n",
               options.hours, options.width, options.height, options.reportEveryHours);
   const orvalune::soak::Result result = orvalune::soak::Run(options, stdout);
+  // The motion of every phase against its ticks, at the start and the end.
+  std::printf("soak: worst phase motion error per frame, first half hour -> last:");
+  std::printf(" main %.1e -> %.1e, travel %.1e -> %.1e", result.first.mainPhase.worst,
+              result.last.mainPhase.worst, result.first.travelPhase.worst,
+              result.last.travelPhase.worst);
+  const std::vector<std::string> phases = orvalune::soak::OverlayPhaseNames();
+  for (size_t i = 0; i < phases.size(); ++i) {
+    std::printf(", %s %.1e -> %.1e", phases[i].c_str(), result.first.overlayPhases[i].worst,
+                result.last.overlayPhases[i].worst);
+  }
+  std::printf("\nsoak: %d of 18 wire patterns and %d of 11 colour schemes were chosen\n",
+              result.patternsShown, result.schemesShown);
   for (const std::string& problem : result.problems) std::printf("  %s\n", problem.c_str());
   std::printf(
       "soak: %lld frames in %.1f s real time (%.0f frames/s), %lld values out of range, %s\n",

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <set>
 
 #include "host/components.h"
 #include "platform/millisecond_clock.h"
@@ -598,6 +599,7 @@ Result Run(const Options& options, std::FILE* report) {
   result.last = EmptyWindow();
   Observed before = Observe();
   uint64_t lastMeshHash = MeshHash();
+  std::set<const void*> patternsShown, schemesShown;
 
   for (int64_t i = 0; i < totalFrames; ++i) {
     music.NextFrame(frame);
@@ -605,6 +607,8 @@ Result Run(const Options& options, std::FILE* report) {
     AdvanceVirtualClock();
 
     const Observed after = Observe();
+    patternsShown.insert(after.toPattern);
+    schemesShown.insert(reinterpret_cast<const void*>(after.toScheme));
     const bool inFirst = i < stretch;
     const bool inLast = i >= totalFrames - stretch;
     const int32_t ticks = Driver.clock.ticks;
@@ -642,6 +646,8 @@ Result Run(const Options& options, std::FILE* report) {
   result.problems = check.firstFindings;
   CheckStillMoving(result.first, result.last, result.problems);
   result.realSeconds = realSeconds();
+  result.patternsShown = static_cast<int>(patternsShown.size());
+  result.schemesShown = static_cast<int>(schemesShown.size());
   return result;
 }
 

@@ -114,6 +114,8 @@ struct Result {
   std::vector<std::string> problems;  // range findings and anything that stopped
   double realSeconds = 0.0;
   Window first, last;
+  int patternsShown = 0;  // distinct wire patterns chosen over the run
+  int schemesShown = 0;   // distinct colour schemes chosen
 };
 
 // The named overlay phases whose per-tick motion is checked, and the
