@@ -1,6 +1,10 @@
 // The tube's wall between the rings: the path frame at an along value, the
 // wall radius around it, the per-frame 60 x 60 mesh and the point functions
 // the overlays place their effects with.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/math_functions.h"
 #include "raster/scalar_math.h"
 #include "tunnel/tunnel.h"
@@ -85,10 +89,120 @@ double Tunnel::WallRadius(const TunnelPathFrame& frame, double profilePosition) 
   return ProfileRadius(frame, PlaceAround(profilePosition));
 }
 
-void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
-  ProfilePlace ringPlaces[MeshRings];
+namespace {
+
+// What every slice of the mesh shares: each ring's place on the profile and
+// its direction around the tube, widened once per frame.
+struct MeshRingTerms {
+  alignas(16) double cosine[MeshRings];
+  alignas(16) double sine[MeshRings];
+  alignas(16) double fraction[MeshRings];
+  int32_t first[MeshRings];
+};
+
+#if defined(__SSE2__)
+
+// One slice of the mesh, two rings at a time.  Every lane runs exactly the
+// scalar sequence of operations of the wall radius (CatmullRom of the
+// profile, then the scale and the radius factor), PointInFrame and
+// ProjectPoint, in double and rounded to float where those store, so the
+// vertices are the same to the bit; the tunnel mesh tests hold it to that.
+void BuildSlice(const TunnelPathFrame& frame, const MeshRingTerms& rings, double radiusFactor,
+                Vec3* points, ProjectedVertex* projected) {
+  double profile[ProfileSamples + 3];
+  for (int n = 0; n < ProfileSamples + 3; ++n) profile[n] = frame.profile[n];
+
+  const __m128d half = _mm_set1_pd(0.5);  // x / 2 and x * 0.5 round alike
+  const __m128d two = _mm_set1_pd(2.0);
+  const __m128d three = _mm_set1_pd(3.0);
+  const __m128d scale = _mm_set1_pd(frame.scale);
+  const __m128d factor = _mm_set1_pd(radiusFactor);
+  const __m128d cx = _mm_set1_pd(frame.centre.x), cy = _mm_set1_pd(frame.centre.y),
+                cz = _mm_set1_pd(frame.centre.z);
+  const __m128d rx = _mm_set1_pd(frame.right.x), ry = _mm_set1_pd(frame.right.y),
+                rz = _mm_set1_pd(frame.right.z);
+  const __m128d ux = _mm_set1_pd(frame.up.x), uy = _mm_set1_pd(frame.up.y),
+                uz = _mm_set1_pd(frame.up.z);
+  const __m128d eyeDistance = _mm_set1_pd(10.5);
+  const __m128d nearest = _mm_set1_pd(0.001);
+  const __m128d gainX = _mm_set1_pd(16.5);
+  const __m128d gainY = _mm_set1_pd(21.945);
+
+  for (int j = 0; j < MeshRings; j += 2) {
+    const double* q0 = &profile[rings.first[j]];
+    const double* q1 = &profile[rings.first[j + 1]];
+    const __m128d p0 = _mm_set_pd(q1[0], q0[0]);
+    const __m128d p1 = _mm_set_pd(q1[1], q0[1]);
+    const __m128d p2 = _mm_set_pd(q1[2], q0[2]);
+    const __m128d p3 = _mm_set_pd(q1[3], q0[3]);
+    const __m128d t = _mm_load_pd(&rings.fraction[j]);
+    // The Catmull-Rom cubic, term by term as CatmullRom evaluates it.
+    const __m128d m1 = _mm_mul_pd(_mm_sub_pd(p2, p0), half);
+    const __m128d m2 = _mm_mul_pd(_mm_sub_pd(p3, p1), half);
+    const __m128d c2 =
+        _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(three, _mm_sub_pd(p2, p1)), _mm_mul_pd(two, m1)), m2);
+    const __m128d c3 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(two, _mm_sub_pd(p1, p2)), m1), m2);
+    const __m128d cubic = _mm_add_pd(
+        p1, _mm_mul_pd(t, _mm_add_pd(m1, _mm_mul_pd(t, _mm_add_pd(c2, _mm_mul_pd(t, c3))))));
+    const __m128d stored = _mm_cvtps_pd(_mm_cvtpd_ps(cubic));
+    const __m128d r = _mm_mul_pd(_mm_mul_pd(stored, scale), factor);
+    const __m128d x = _mm_mul_pd(r, _mm_load_pd(&rings.cosine[j]));
+    const __m128d y = _mm_mul_pd(r, _mm_load_pd(&rings.sine[j]));
+    // PointInFrame: centre + x right + y up, rounded once per component.
+    const __m128 vx =
+        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(cx, _mm_mul_pd(x, rx)), _mm_mul_pd(y, ux)));
+    const __m128 vy =
+        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(cy, _mm_mul_pd(x, ry)), _mm_mul_pd(y, uy)));
+    const __m128 vz =
+        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(cz, _mm_mul_pd(x, rz)), _mm_mul_pd(y, uz)));
+    // ProjectPoint; the limit keeps a NaN depth as it is, like the scalar
+    // test d < 0.001.
+    const __m128d d = _mm_max_pd(nearest, _mm_add_pd(_mm_cvtps_pd(vz), eyeDistance));
+    const __m128 sx = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(gainX, _mm_cvtps_pd(vx)), d));
+    const __m128 sy = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(gainY, _mm_cvtps_pd(vy)), d));
+
+    alignas(16) float out[5][4];
+    _mm_store_ps(out[0], vx);
+    _mm_store_ps(out[1], vy);
+    _mm_store_ps(out[2], vz);
+    _mm_store_ps(out[3], sx);
+    _mm_store_ps(out[4], sy);
+    for (int lane = 0; lane < 2; ++lane) {
+      const int k = MeshIndex(j + lane, 0);
+      points[k] = {out[0][lane], out[1][lane], out[2][lane]};
+      projected[k] = {out[3][lane], out[4][lane], out[2][lane]};
+    }
+  }
+}
+
+#else
+
+void BuildSlice(const TunnelPathFrame& frame, const MeshRingTerms& rings, double radiusFactor,
+                Vec3* points, ProjectedVertex* projected) {
   for (int j = 0; j < MeshRings; ++j) {
-    ringPlaces[j] = PlaceAround(j * static_cast<double>(TunnelMeshStep) * ProfileSamples + 1.0);
+    const double r = ProfileRadius(frame, {rings.first[j], static_cast<float>(rings.fraction[j])}) *
+                     radiusFactor;
+    const Vec3 vertex =
+        PointInFrame(frame.centre, frame.right, frame.up, r * rings.cosine[j], r * rings.sine[j]);
+    const Vec3 p = ProjectPoint(vertex);
+    points[MeshIndex(j, 0)] = vertex;
+    projected[MeshIndex(j, 0)] = {p.x, p.y, p.z};
+  }
+}
+
+#endif
+
+}  // namespace
+
+void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
+  MeshRingTerms rings;
+  for (int j = 0; j < MeshRings; ++j) {
+    const ProfilePlace place =
+        PlaceAround(j * static_cast<double>(TunnelMeshStep) * ProfileSamples + 1.0);
+    rings.first[j] = place.first;
+    rings.fraction[j] = place.fraction;
+    rings.cosine[j] = ringCos[j];
+    rings.sine[j] = ringSin[j];
   }
   for (int i = 0; i < MeshSlices; ++i) {
     // Slices keep their place on the wall: the phase moves them back as fast
@@ -97,15 +211,8 @@ void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
     double t = i * static_cast<double>(TunnelMeshStep) - travelPhase;
     if (t < 0.0) t += 1.0;
     t = Frac(t);
-    const TunnelPathFrame frame = PathFrame(t);
-    for (int j = 0; j < MeshRings; ++j) {
-      const double r = ProfileRadius(frame, ringPlaces[j]) * radiusFactor;
-      const Vec3 vertex =
-          PointInFrame(frame.centre, frame.right, frame.up, r * ringCos[j], r * ringSin[j]);
-      const Vec3 projected = ProjectPoint(vertex);
-      MeshPoints[MeshIndex(j, i)] = vertex;
-      ProjectedGrid[MeshIndex(j, i)] = {projected.x, projected.y, projected.z};
-    }
+    BuildSlice(PathFrame(t), rings, radiusFactor, &MeshPoints[MeshIndex(0, i)],
+               &ProjectedGrid[MeshIndex(0, i)]);
   }
 }
 
