@@ -176,8 +176,8 @@ void CheckColoring(RangeCheck& check) {
     check.Range("coloring.palette.g", i, c.palette.colors[i].g, 0.0, 255.0);
     check.Range("coloring.palette.b", i, c.palette.colors[i].b, 0.0, 255.0);
   }
-  check.OneOf("coloring.fromScheme in the table", -1, IsTableScheme(c.fromScheme) ? 1 : 2, 2);
-  check.OneOf("coloring.toScheme in the table", -1, IsTableScheme(c.toScheme) ? 1 : 2, 2);
+  check.Holds("coloring.fromScheme", IsTableScheme(c.fromScheme), "a scheme of the table");
+  check.Holds("coloring.toScheme", IsTableScheme(c.toScheme), "a scheme of the table");
   check.Range("coloring.schemeFade", c.schemeFade, 0.0, 1.0);
   check.Range("coloring.palette1Gain", c.palette1Gain, 0.0, 1.0);
   check.Range("coloring.pulseMix", c.pulseMix, 0.0, 1.0);
@@ -207,8 +207,8 @@ bool IsTablePattern(const WirePattern* pattern) {
 
 void CheckPatterns(RangeCheck& check) {
   const PatternSelector& p = Patterns;
-  check.OneOf("patterns.fromPattern in the table", -1, IsTablePattern(p.fromPattern) ? 1 : 2, 2);
-  check.OneOf("patterns.toPattern in the table", -1, IsTablePattern(p.toPattern) ? 1 : 2, 2);
+  check.Holds("patterns.fromPattern", IsTablePattern(p.fromPattern), "a pattern of the table");
+  check.Holds("patterns.toPattern", IsTablePattern(p.toPattern), "a pattern of the table");
   // Reset to 0 once a step takes it past 1.
   check.Range("patterns.patternClock", p.patternClock, 0.0, 1.0);
   check.Range("patterns.patternLevel", p.patternLevel, 0, 255);
@@ -226,7 +226,7 @@ constexpr uint32_t SweepStates = FadeStates | Bit(Arming) | Bit(Disarming);
 
 void CheckState(RangeCheck& check, const char* name, int32_t state, uint32_t allowed) {
   const bool ok = state >= 0 && state < 32 && (allowed >> state & 1u) != 0;
-  check.OneOf(name, -1, ok ? 0 : 1, 1);
+  check.Holds(name, ok, "a state its machine uses");
 }
 
 template <typename Machine>
@@ -506,6 +506,16 @@ void RangeCheck::Range(const char* name, int index, double value, double lo, dou
 
 void RangeCheck::Finite(const char* name, int index, double value) {
   if (!std::isfinite(value)) Report(name, index, value, "a finite value");
+}
+
+void RangeCheck::Holds(const char* name, bool ok, const char* expected) {
+  if (ok) return;
+  ++violations;
+  if (firstFindings.size() >= 20) return;
+  char text[256];
+  std::snprintf(text, sizeof text, "frame %lld: %s is not %s", static_cast<long long>(frame), name,
+                expected);
+  firstFindings.emplace_back(text);
 }
 
 void RangeCheck::OneOf(const char* name, int index, int32_t value, int32_t count) {

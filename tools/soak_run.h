@@ -67,6 +67,7 @@ class RangeCheck {
   }
   void Finite(const char* name, int index, double value);
   void OneOf(const char* name, int index, int32_t value, int32_t count);  // 0..count-1
+  void Holds(const char* name, bool ok, const char* expected);
 
   int64_t frame = 0;
   int64_t violations = 0;
