@@ -362,13 +362,14 @@ void Account(Window& w, const Observed& before, const Observed& after, int32_t t
 
 void Describe(std::FILE* out, double hours, double realSeconds, int64_t violations,
               const Window& w) {
-  std::fprintf(out,
-               "%7.2f h  real %8.1f s  frames %9lld  mesh changed %lld/%lld  patterns %lld  "
-               "schemes %lld  phase error main %.1e travel %.1e",
-               hours, realSeconds, static_cast<long long>(w.frames),
-               static_cast<long long>(w.meshChanges), static_cast<long long>(w.meshChecks),
-               static_cast<long long>(w.patternChanges), static_cast<long long>(w.schemeChanges),
-               w.mainPhase.worst, w.travelPhase.worst);
+  std::fprintf(
+      out,
+      "%7.2f h  real %8.1f s  frames %9lld  lit %9lld  mesh changed %lld/%lld  patterns %lld  "
+      "schemes %lld  phase error main %.1e travel %.1e",
+      hours, realSeconds, static_cast<long long>(w.frames), static_cast<long long>(w.litFrames),
+      static_cast<long long>(w.meshChanges), static_cast<long long>(w.meshChecks),
+      static_cast<long long>(w.patternChanges), static_cast<long long>(w.schemeChanges),
+      w.mainPhase.worst, w.travelPhase.worst);
   const std::vector<std::string> phases = OverlayPhaseNames();
   for (size_t i = 0; i < phases.size(); ++i) {
     std::fprintf(out, " %s %.1e", phases[i].c_str(), w.overlayPhases[i].worst);
@@ -563,6 +564,8 @@ void CheckStillMoving(const Window& first, const Window& last, std::vector<std::
   need(last.meshChanges * 10 >= last.meshChecks * 9,
        Format("the mesh changed at only %g of %g checks", static_cast<double>(last.meshChanges),
               static_cast<double>(last.meshChecks)));
+  need(last.litFrames * 2 >= last.frames || first.litFrames * 2 < first.frames,
+       Format("only %g of %g frames lit a pixel", static_cast<double>(last.litFrames), frames));
   need(last.schemeChanges > 0 || first.schemeChanges == 0, "no colour scheme change");
   need(last.patternChanges > 0 || first.patternChanges == 0, "no pattern change");
   need(last.mainPhase.worst <= MotionTolerance,
@@ -622,9 +625,13 @@ Result Run(const Options& options, std::FILE* report) {
     const bool inFirst = i < stretch;
     const bool inLast = i >= totalFrames - stretch;
     const int32_t ticks = Driver.clock.ticks;
-    Account(window, before, after, ticks);
-    if (inFirst) Account(result.first, before, after, ticks);
-    if (inLast) Account(result.last, before, after, ticks);
+    const bool lit = std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; });
+    for (Window* w :
+         {&window, inFirst ? &result.first : nullptr, inLast ? &result.last : nullptr}) {
+      if (w == nullptr) continue;
+      Account(*w, before, after, ticks);
+      w->litFrames += lit ? 1 : 0;
+    }
     before = after;
 
     if ((i + 1) % options.checkEveryFrames == 0) {

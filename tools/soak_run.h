@@ -93,6 +93,7 @@ struct Window {
   int64_t frames = 0;
   int64_t meshChecks = 0;
   int64_t meshChanges = 0;
+  int64_t litFrames = 0;  // frames with at least one pixel lit
   int64_t patternChanges = 0;
   int64_t schemeChanges = 0;
   std::vector<int64_t> overlayChanges;

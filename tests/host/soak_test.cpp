@@ -173,6 +173,7 @@ TEST(SoakMotion, AStretchThatStoppedIsReported) {
   first.mainMotion = 0.012;
   first.travelMotion = first.shapeMotion = 0.5;
   first.meshChecks = first.meshChanges = 10;
+  first.litFrames = 90;
   first.schemeChanges = first.patternChanges = 3;
   first.overlayChanges.assign(soak::OverlayNames().size(), 4);
   first.overlayPhases.assign(soak::OverlayPhaseNames().size(), soak::MotionError{});
@@ -185,6 +186,7 @@ TEST(SoakMotion, AStretchThatStoppedIsReported) {
       [](soak::Window& w) { w.mainMotion = 0.0; },
       [](soak::Window& w) { w.travelMotion = 0.0; },
       [](soak::Window& w) { w.meshChanges = 5; },
+      [](soak::Window& w) { w.litFrames = 10; },  // the picture went dark
       [](soak::Window& w) { w.schemeChanges = 0; },
       [](soak::Window& w) { w.patternChanges = 0; },
       [](soak::Window& w) { w.travelPhase.worst = 1e-4; },
