@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "encoding_pipeline.h"
 #include "interruption.h"
 #include "output_file.h"
 #include "progress.h"
@@ -22,32 +23,29 @@ using Clock = std::chrono::steady_clock;
 
 Error Interrupted() { return Error{"interrupted; no video was written", 130}; }
 
-// Copies the samples start..end of the window to the encoder.
-Status WriteAudio(VideoEncoder& encoder, const SampleWindow& audio, uint64_t start, uint64_t end,
-                  std::vector<float>& left, std::vector<float>& right) {
-  if (end <= start) return Ok();
-  const auto count = static_cast<size_t>(end - start);
+// The samples start..end of the window, both sides.
+void CopyAudio(const SampleWindow& audio, uint64_t start, uint64_t end, std::vector<float>& left,
+               std::vector<float>& right) {
+  const auto count = static_cast<size_t>(end > start ? end - start : 0);
   left.resize(count);
   right.resize(count);
   audio.Copy(0, static_cast<int64_t>(start), left.data(), count);
   audio.Copy(1, static_cast<int64_t>(start), right.data(), count);
-  return encoder.WriteAudio(left, right);
 }
 
-void ReportTimings(const SessionTimings& session, const VideoEncoder* encoder, double total,
+// The frame loop's stages as shares of the wall time.  The encoders run on
+// their own thread alongside, so their shares overlap the others'.
+void ReportTimings(const SessionTimings& session, const EncodingPipeline* encoder, double total,
                    uint64_t frames) {
-  const double video = encoder ? encoder->video_seconds() : 0.0;
-  const double sound = encoder ? encoder->audio_seconds() : 0.0;
-  const double other =
-      std::max(0.0, total - session.audio - session.spectrum - session.library - video - sound);
   auto share = [total](double part) { return total > 0.0 ? 100.0 * part / total : 0.0; };
   std::fprintf(stderr,
                "orvalune: timings: %llu frames in %.2f s (%.1f fps): library %.1f%%, spectrum "
-               "%.1f%%, audio input %.1f%%, video encoding %.1f%%, audio encoding %.1f%%, other "
-               "%.1f%%\n",
+               "%.1f%%, audio input %.1f%%; alongside them video encoding %.1f%%, audio "
+               "encoding %.1f%%\n",
                static_cast<unsigned long long>(frames), total, total > 0.0 ? frames / total : 0.0,
-               share(session.library), share(session.spectrum), share(session.audio), share(video),
-               share(sound), share(other));
+               share(session.library), share(session.spectrum), share(session.audio),
+               share(encoder ? encoder->video_seconds() : 0.0),
+               share(encoder ? encoder->audio_seconds() : 0.0));
 }
 
 }  // namespace
@@ -83,17 +81,18 @@ Status RunRender(const RenderOptions& options) {
   }
 
   const int width = options.size.width, height = options.size.height;
-  std::optional<VideoEncoder> encoder;
+  const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::unique_ptr<EncodingPipeline> encoder;
   if (output) {
     std::string notice;
     auto opened = VideoEncoder::Open(output->path(),
                                      VideoFormat{width, height, options.fps, SampleRate}, notice);
     if (!opened) return opened.error();
     if (!notice.empty() && !options.quiet) std::fprintf(stderr, "orvalune: %s\n", notice.c_str());
-    encoder.emplace(std::move(opened).value());
+    encoder = std::make_unique<EncodingPipeline>(std::move(opened).value(), pixelCount);
   }
 
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  std::vector<uint32_t> ownPixels(encoder ? 0 : pixelCount);
   std::vector<float> left, right;
   Progress progress(ChooseProgressStyle(options.quiet), "rendering", expectedFrames);
   uint64_t frame = 0;
@@ -109,24 +108,26 @@ Status RunRender(const RenderOptions& options) {
       return present.error();
     }
     if (!*present) break;
+    const std::span<uint32_t> pixels = encoder ? encoder->NextFrame() : std::span(ownPixels);
     session.RenderFrame(frame, pixels, width, height);
     if (encoder) {
-      if (auto status = encoder->WriteFrame(pixels); !status) {
-        progress.Abandon();
-        return status;
-      }
-      // The audio up to the next frame's time, as far as it is decoded.
+      // The frame, and the audio up to the next frame's time as far as it
+      // is decoded.
       SampleWindow& audio = session.audio();
       const uint64_t until =
-          std::min({session.timeline().Position(frame + 1), limit, audio.held_end()});
-      if (auto status = WriteAudio(*encoder, audio, audioWritten, until, left, right); !status) {
+          std::max(audioWritten,
+                   std::min({session.timeline().Position(frame + 1), limit, audio.held_end()}));
+      CopyAudio(audio, audioWritten, until, left, right);
+      if (auto status = encoder->Submit(left, right); !status) {
         progress.Abandon();
         return status;
       }
-      audioWritten = std::max(audioWritten, until);
+      audioWritten = until;
     }
     const uint64_t next = session.timeline().Position(frame + 1);
-    session.audio().DropBefore(std::min(audioWritten, next > 512 ? next - 512 : 0));
+    // What neither the next spectrum window nor the encoder needs goes.
+    const uint64_t windowStart = next > SpectrumWindowSize ? next - SpectrumWindowSize : 0;
+    session.audio().DropBefore(encoder ? std::min(audioWritten, windowStart) : windowStart);
     progress.Update(frame + 1);
   }
 
@@ -137,17 +138,16 @@ Status RunRender(const RenderOptions& options) {
     if (limit != UINT64_MAX) {
       if (auto filled = audio.FillTo(limit); !filled) return filled.error();
     }
-    const uint64_t end = std::min(limit, audio.held_end());
-    if (auto status = WriteAudio(*encoder, audio, audioWritten, end, left, right); !status) {
-      return status;
-    }
+    const uint64_t end = std::max(audioWritten, std::min(limit, audio.held_end()));
+    CopyAudio(audio, audioWritten, end, left, right);
+    if (auto status = encoder->SubmitAudio(left, right); !status) return status;
     if (auto status = encoder->Finish(); !status) return status;
     if (InterruptionRequested()) return Interrupted();
     if (auto status = output->Commit(); !status) return status;
   }
   progress.Finish(frame);
   if (options.timings) {
-    ReportTimings(session.timings(), encoder ? &*encoder : nullptr,
+    ReportTimings(session.timings(), encoder.get(),
                   std::chrono::duration<double>(Clock::now() - began).count(), frame);
   }
   return Ok();
