@@ -98,5 +98,33 @@ TEST(FrameTargetTest, ClearBlackensOnlyTheVisiblePixels) {
   }
 }
 
+// A frame without padding is cleared as one run, one with padding row by
+// row; either must blacken exactly the visible pixels, wherever the host's
+// rows start and however far apart they lie, up to frames beyond 16 MiB.
+TEST(FrameTargetTest, ClearBlackensExactlyTheVisiblePixelsAtEverySize) {
+  struct Case {
+    int32_t width, height, pitch;
+    size_t offset;  // pixels from the start of the buffer: 1..3 misalign the first row
+  };
+  for (const Case c : {Case{640, 480, 640, 0}, Case{641, 9, 643, 1}, Case{2100, 2100, 2100, 1},
+                       Case{2100, 2100, 2103, 3}, Case{2049, 2200, 2051, 2}}) {
+    constexpr uint32_t Canary = 0xA5C3E187u;
+    const size_t area = static_cast<size_t>(c.pitch) * static_cast<size_t>(c.height);
+    std::vector<uint32_t> buffer(area + 8, Canary);
+    uint32_t* pixels = buffer.data() + c.offset;
+    FrameTarget frame;
+    frame.Set(pixels, c.width, c.height, c.pitch);
+    frame.Clear();
+    size_t wrong = 0;
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      const auto k = static_cast<ptrdiff_t>(i) - static_cast<ptrdiff_t>(c.offset);
+      const bool visible = k >= 0 && static_cast<size_t>(k) < area && k % c.pitch < c.width;
+      wrong += buffer[i] != (visible ? 0u : Canary);
+    }
+    EXPECT_EQ(wrong, 0u) << c.width << "x" << c.height << " pitch " << c.pitch << " offset "
+                         << c.offset;
+  }
+}
+
 }  // namespace
 }  // namespace orvalune
