@@ -29,6 +29,57 @@ constexpr float FarthestAlong = 0.99f;
 
 }  // namespace
 
+namespace {
+
+#if defined(__SSE2__)
+
+// CatmullRom of two lanes at once, term by term as the scalar spline
+// evaluates it in double (x / 2 and x * 0.5 round alike).
+__m128d SplinePd(__m128d p0, __m128d p1, __m128d p2, __m128d p3, __m128d t) {
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d two = _mm_set1_pd(2.0);
+  const __m128d m1 = _mm_mul_pd(_mm_sub_pd(p2, p0), half);
+  const __m128d m2 = _mm_mul_pd(_mm_sub_pd(p3, p1), half);
+  const __m128d c2 = _mm_sub_pd(
+      _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), _mm_sub_pd(p2, p1)), _mm_mul_pd(two, m1)), m2);
+  const __m128d c3 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(two, _mm_sub_pd(p1, p2)), m1), m2);
+  return _mm_add_pd(
+      p1, _mm_mul_pd(t, _mm_add_pd(m1, _mm_mul_pd(t, _mm_add_pd(c2, _mm_mul_pd(t, c3))))));
+}
+
+__m128d LoadXY(const Vec3& v) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v))));
+}
+
+// CatmullRom of a vector: x and y in one pair of lanes, z with the ring
+// radius in the other, each rounded to float as the scalar spline stores.
+struct SplinedFrame {
+  Vec3 value;
+  float scalar;
+};
+
+SplinedFrame SplineWithScalar(const TunnelSection* r, Vec3 TunnelSection::*member, float f) {
+  const __m128d t = _mm_set1_pd(f);
+  const __m128d xy = SplinePd(LoadXY(r[0].*member), LoadXY(r[1].*member), LoadXY(r[2].*member),
+                              LoadXY(r[3].*member), t);
+  const __m128d zs = SplinePd(_mm_set_pd(r[0].radiusScale, (r[0].*member).z),
+                              _mm_set_pd(r[1].radiusScale, (r[1].*member).z),
+                              _mm_set_pd(r[2].radiusScale, (r[2].*member).z),
+                              _mm_set_pd(r[3].radiusScale, (r[3].*member).z), t);
+  alignas(16) float out[2][4];
+  _mm_store_ps(out[0], _mm_cvtpd_ps(xy));
+  _mm_store_ps(out[1], _mm_cvtpd_ps(zs));
+  return {{out[0][0], out[0][1], out[1][0]}, out[1][1]};
+}
+
+Vec3 SplineVec3(const TunnelSection* r, Vec3 TunnelSection::*member, float f) {
+  return SplineWithScalar(r, member, f).value;
+}
+
+#endif
+
+}  // namespace
+
 TunnelPathFrame Tunnel::PathFrame(double along) const {
   const double s = VisibleRings * along + travel;
   TunnelPathFrame frame;
@@ -38,6 +89,29 @@ TunnelPathFrame Tunnel::PathFrame(double along) const {
   frame.blend = s - frame.ring;
   const TunnelSection* r = &sections[frame.ring];
   const float f = Store(frame.blend);
+  // The profile blends linearly between the ring behind the centre-line
+  // segment and the segment's first ring.
+  const double near = 1.0 - frame.blend;
+#if defined(__SSE2__)
+  const SplinedFrame centre = SplineWithScalar(r, &TunnelSection::position, f);
+  frame.centre = centre.value;
+  frame.scale = centre.scalar;
+  frame.up = SplineVec3(r, &TunnelSection::up, f);
+  Normalize(frame.up);
+  frame.right = SplineVec3(r, &TunnelSection::right, f);
+  Normalize(frame.right);
+  const __m128d nearWeight = _mm_set1_pd(near);
+  const __m128d farWeight = _mm_set1_pd(frame.blend);
+  for (int n = 0; n < ProfileSamples; n += 2) {
+    const __m128d a = _mm_cvtps_pd(
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&r[0].profile[n]))));
+    const __m128d b = _mm_cvtps_pd(
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&r[1].profile[n]))));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&frame.profile[n]),
+                     _mm_castps_si128(_mm_cvtpd_ps(
+                         _mm_add_pd(_mm_mul_pd(nearWeight, a), _mm_mul_pd(farWeight, b)))));
+  }
+#else
   frame.centre = CatmullRom(r[0].position, r[1].position, r[2].position, r[3].position, f);
   frame.up = CatmullRom(r[0].up, r[1].up, r[2].up, r[3].up, f);
   Normalize(frame.up);
@@ -45,12 +119,12 @@ TunnelPathFrame Tunnel::PathFrame(double along) const {
   Normalize(frame.right);
   frame.scale =
       CatmullRom(r[0].radiusScale, r[1].radiusScale, r[2].radiusScale, r[3].radiusScale, f);
-  // The profile blends linearly between the ring behind the centre-line
-  // segment and the segment's first ring.
-  for (int n = 0; n < ProfileSamples + 3; ++n) {
-    const int sample = n % ProfileSamples;
-    frame.profile[n] =
-        Store((1.0 - frame.blend) * r[0].profile[sample] + frame.blend * r[1].profile[sample]);
+  for (int n = 0; n < ProfileSamples; ++n) {
+    frame.profile[n] = Store(near * r[0].profile[n] + frame.blend * r[1].profile[n]);
+  }
+#endif
+  for (int n = ProfileSamples; n < ProfileSamples + 3; ++n) {
+    frame.profile[n] = frame.profile[n - ProfileSamples];
   }
   return frame;
 }

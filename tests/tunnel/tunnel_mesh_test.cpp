@@ -158,6 +158,52 @@ TEST(TunnelMesh, EveryVertexIsTheWallPointOfItsSliceToTheBit) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// The path frame is the splines of the four rings around it and the blend
+// of two profiles, to the bit, at along values across the tube and beyond
+// its ends: it evaluates several components at once and must round exactly
+// as CatmullRom and the plain blend do.
+TEST(TunnelWall, PathFrameIsTheSplineOfItsRingsToTheBit) {
+  auto tunnel = WarmedUpTunnel();
+  const TunnelControls flying{0.004f,  8.4f,  0.37f, 0.6f, 0.05f, 0.02f,
+                              -0.015f, 42.0f, 0.3f,  0.2f, -0.1f};
+  for (int tick = 0; tick < 700; ++tick) tunnel->Tick(flying);
+  const auto same = [](float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  };
+  const auto sameVec = [&](Vec3 a, Vec3 b) {
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+  };
+  for (int k = -20; k <= 130; ++k) {
+    const double along = k * 0.00937;
+    const TunnelPathFrame frame = tunnel->PathFrame(along);
+    const double s = 10.0 * along + tunnel->travel;
+    const int ring = ClampInt(TruncToInt(s), 0, TunnelRings - 4);
+    const double blend = s - ring;
+    const float f = static_cast<float>(blend);
+    const TunnelSection* r = &tunnel->sections[ring];
+    Vec3 up = CatmullRom(r[0].up, r[1].up, r[2].up, r[3].up, f);
+    Normalize(up);
+    Vec3 right = CatmullRom(r[0].right, r[1].right, r[2].right, r[3].right, f);
+    Normalize(right);
+    EXPECT_EQ(frame.ring, ring) << along;
+    EXPECT_EQ(frame.blend, blend) << along;
+    EXPECT_TRUE(sameVec(frame.centre,
+                        CatmullRom(r[0].position, r[1].position, r[2].position, r[3].position, f)))
+        << along;
+    EXPECT_TRUE(sameVec(frame.up, up)) << along;
+    EXPECT_TRUE(sameVec(frame.right, right)) << along;
+    EXPECT_TRUE(same(frame.scale, CatmullRom(r[0].radiusScale, r[1].radiusScale, r[2].radiusScale,
+                                             r[3].radiusScale, f)))
+        << along;
+    for (int n = 0; n < ProfileSamples + 3; ++n) {
+      const int sample = n % ProfileSamples;
+      const auto expected =
+          static_cast<float>((1.0 - blend) * r[0].profile[sample] + blend * r[1].profile[sample]);
+      EXPECT_TRUE(same(frame.profile[n], expected)) << along << " sample " << n;
+    }
+  }
+}
+
 // A tube of profile A2 all along (shapePhase 2/9 with a notch of 0).
 std::unique_ptr<Tunnel> ProfiledTunnel() {
   TunnelControls warmUp = testing::WarmUpControls;
