@@ -13,8 +13,9 @@ constexpr int32_t Wrap(int32_t index) {
   return index < 0 ? index + MeshRings : index;
 }
 
-void DrawFromVertex(const PatternInputs& inputs, const Draws& draws, const LayerRule& layers,
-                    int32_t row, int32_t column) {
+[[gnu::always_inline]] inline void DrawFromVertex(const PatternInputs& inputs, const Draws& draws,
+                                                  const LayerRule& layers, int32_t row,
+                                                  int32_t column) {
   if (draws.spriteFactor != 0.0f) {
     DrawVertexSprite(inputs, row, column, layers.start, draws.spriteFactor, draws.sprite);
     return;
