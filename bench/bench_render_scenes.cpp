@@ -41,6 +41,14 @@ struct Implementation {
 const Implementation Implementations[] = {{"Fast", &FastPrimitives},
                                           {"Reference", &ReferencePrimitives}};
 
+// Primitives that draw nothing: what is left is the frame's own work (the
+// clear, the analyser, the tunnel, the colours and every pattern's and
+// overlay's geometry), which no primitive can speed up.
+void IgnoreLine(float, float, float, float, uint32_t, uint32_t) {}
+void IgnoreSprite(float, float, float, uint32_t, SpriteHandle) {}
+const DrawPrimitives NoPrimitives{&IgnoreLine, &IgnoreSprite};
+const Implementation NoDrawing{"NoDrawing", &NoPrimitives};
+
 std::vector<uint32_t>& FrameBuffer(FrameSize size) {
   static std::vector<uint32_t> buffers[std::size(FrameSizes)];
   for (size_t i = 0; i < std::size(FrameSizes); ++i) {
@@ -174,6 +182,13 @@ const bool registered = [] {
           const std::string name =
               "Scene/" + spec.name + "/" + NameOf(width) + "/" + SizeName(size) + "/" + impl.name;
           benchmark::RegisterBenchmark(name.c_str(), RunScene, spec, width, size, impl)
+              ->UseManualTime()
+              ->Unit(benchmark::kMillisecond);
+        }
+        if (size.width == FrameSizes[0].width) {
+          const std::string name = "Scene/" + spec.name + "/" + NameOf(width) + "/" +
+                                   SizeName(size) + "/" + NoDrawing.name;
+          benchmark::RegisterBenchmark(name.c_str(), RunScene, spec, width, size, NoDrawing)
               ->UseManualTime()
               ->Unit(benchmark::kMillisecond);
         }
