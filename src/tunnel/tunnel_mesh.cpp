@@ -176,52 +176,38 @@ struct MeshRingTerms {
 
 #if defined(__SSE2__)
 
-// One slice of the mesh, two rings at a time.  Every lane runs exactly the
+// Two neighbouring slices of the mesh at once, slice i in the low lane and
+// i + 1 in the high one, so that each ring's two vertices, which lie side by
+// side in both grids, are written together.  Every lane runs exactly the
 // scalar sequence of operations of the wall radius (CatmullRom of the
 // profile, then the scale and the radius factor), PointInFrame and
 // ProjectPoint, in double and rounded to float where those store, so the
 // vertices are the same to the bit; the tunnel mesh tests hold it to that.
-void BuildSlice(const TunnelPathFrame& frame, const MeshRingTerms& rings, double radiusFactor,
-                Vec3* points, ProjectedVertex* projected) {
-  double profile[ProfileSamples + 3];
-  for (int n = 0; n < ProfileSamples + 3; ++n) profile[n] = frame.profile[n];
+void BuildSlicePair(const TunnelPathFrame& a, const TunnelPathFrame& b, const MeshRingTerms& rings,
+                    double radiusFactor, Vec3* points, ProjectedVertex* projected) {
+  __m128d profile[ProfileSamples + 3];
+  for (int n = 0; n < ProfileSamples + 3; ++n) profile[n] = _mm_set_pd(b.profile[n], a.profile[n]);
 
-  const __m128d half = _mm_set1_pd(0.5);  // x / 2 and x * 0.5 round alike
-  const __m128d two = _mm_set1_pd(2.0);
-  const __m128d three = _mm_set1_pd(3.0);
-  const __m128d scale = _mm_set1_pd(frame.scale);
+  const __m128d scale = _mm_set_pd(b.scale, a.scale);
   const __m128d factor = _mm_set1_pd(radiusFactor);
-  const __m128d cx = _mm_set1_pd(frame.centre.x), cy = _mm_set1_pd(frame.centre.y),
-                cz = _mm_set1_pd(frame.centre.z);
-  const __m128d rx = _mm_set1_pd(frame.right.x), ry = _mm_set1_pd(frame.right.y),
-                rz = _mm_set1_pd(frame.right.z);
-  const __m128d ux = _mm_set1_pd(frame.up.x), uy = _mm_set1_pd(frame.up.y),
-                uz = _mm_set1_pd(frame.up.z);
+  const __m128d cx = _mm_set_pd(b.centre.x, a.centre.x), cy = _mm_set_pd(b.centre.y, a.centre.y),
+                cz = _mm_set_pd(b.centre.z, a.centre.z);
+  const __m128d rx = _mm_set_pd(b.right.x, a.right.x), ry = _mm_set_pd(b.right.y, a.right.y),
+                rz = _mm_set_pd(b.right.z, a.right.z);
+  const __m128d ux = _mm_set_pd(b.up.x, a.up.x), uy = _mm_set_pd(b.up.y, a.up.y),
+                uz = _mm_set_pd(b.up.z, a.up.z);
   const __m128d eyeDistance = _mm_set1_pd(10.5);
   const __m128d nearest = _mm_set1_pd(0.001);
   const __m128d gainX = _mm_set1_pd(16.5);
   const __m128d gainY = _mm_set1_pd(21.945);
 
-  for (int j = 0; j < MeshRings; j += 2) {
-    const double* q0 = &profile[rings.first[j]];
-    const double* q1 = &profile[rings.first[j + 1]];
-    const __m128d p0 = _mm_set_pd(q1[0], q0[0]);
-    const __m128d p1 = _mm_set_pd(q1[1], q0[1]);
-    const __m128d p2 = _mm_set_pd(q1[2], q0[2]);
-    const __m128d p3 = _mm_set_pd(q1[3], q0[3]);
-    const __m128d t = _mm_load_pd(&rings.fraction[j]);
-    // The Catmull-Rom cubic, term by term as CatmullRom evaluates it.
-    const __m128d m1 = _mm_mul_pd(_mm_sub_pd(p2, p0), half);
-    const __m128d m2 = _mm_mul_pd(_mm_sub_pd(p3, p1), half);
-    const __m128d c2 =
-        _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(three, _mm_sub_pd(p2, p1)), _mm_mul_pd(two, m1)), m2);
-    const __m128d c3 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(two, _mm_sub_pd(p1, p2)), m1), m2);
-    const __m128d cubic = _mm_add_pd(
-        p1, _mm_mul_pd(t, _mm_add_pd(m1, _mm_mul_pd(t, _mm_add_pd(c2, _mm_mul_pd(t, c3))))));
+  for (int j = 0; j < MeshRings; ++j) {
+    const __m128d* q = &profile[rings.first[j]];
+    const __m128d cubic = SplinePd(q[0], q[1], q[2], q[3], _mm_set1_pd(rings.fraction[j]));
     const __m128d stored = _mm_cvtps_pd(_mm_cvtpd_ps(cubic));
     const __m128d r = _mm_mul_pd(_mm_mul_pd(stored, scale), factor);
-    const __m128d x = _mm_mul_pd(r, _mm_load_pd(&rings.cosine[j]));
-    const __m128d y = _mm_mul_pd(r, _mm_load_pd(&rings.sine[j]));
+    const __m128d x = _mm_mul_pd(r, _mm_set1_pd(rings.cosine[j]));
+    const __m128d y = _mm_mul_pd(r, _mm_set1_pd(rings.sine[j]));
     // PointInFrame: centre + x right + y up, rounded once per component.
     const __m128 vx =
         _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(cx, _mm_mul_pd(x, rx)), _mm_mul_pd(y, ux)));
@@ -235,17 +221,19 @@ void BuildSlice(const TunnelPathFrame& frame, const MeshRingTerms& rings, double
     const __m128 sx = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(gainX, _mm_cvtps_pd(vx)), d));
     const __m128 sy = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(gainY, _mm_cvtps_pd(vy)), d));
 
-    alignas(16) float out[5][4];
-    _mm_store_ps(out[0], vx);
-    _mm_store_ps(out[1], vy);
-    _mm_store_ps(out[2], vz);
-    _mm_store_ps(out[3], sx);
-    _mm_store_ps(out[4], sy);
-    for (int lane = 0; lane < 2; ++lane) {
-      const int k = MeshIndex(j + lane, 0);
-      points[k] = {out[0][lane], out[1][lane], out[2][lane]};
-      projected[k] = {out[3][lane], out[4][lane], out[2][lane]};
-    }
+    const int k = MeshIndex(j, 0);
+    const float z0 = _mm_cvtss_f32(vz);
+    const float z1 = _mm_cvtss_f32(_mm_shuffle_ps(vz, vz, 1));
+    const __m128 pointXY = _mm_unpacklo_ps(vx, vy);  // x0 y0 x1 y1
+    const __m128 screenXY = _mm_unpacklo_ps(sx, sy);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&points[k].x), pointXY);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&points[k + 1].x), pointXY);
+    points[k].z = z0;
+    points[k + 1].z = z1;
+    _mm_storel_pi(reinterpret_cast<__m64*>(&projected[k].sx), screenXY);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&projected[k + 1].sx), screenXY);
+    projected[k].depth = z0;
+    projected[k + 1].depth = z1;
   }
 }
 
@@ -278,16 +266,25 @@ void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
     rings.cosine[j] = ringCos[j];
     rings.sine[j] = ringSin[j];
   }
-  for (int i = 0; i < MeshSlices; ++i) {
-    // Slices keep their place on the wall: the phase moves them back as fast
-    // as the camera flies forward, and one that reaches the camera returns
-    // at the far end.
+  // Slices keep their place on the wall: the phase moves them back as fast
+  // as the camera flies forward, and one that reaches the camera returns at
+  // the far end.
+  const auto sliceFrame = [&](int i) {
     double t = i * static_cast<double>(TunnelMeshStep) - travelPhase;
     if (t < 0.0) t += 1.0;
-    t = Frac(t);
-    BuildSlice(PathFrame(t), rings, radiusFactor, &MeshPoints[MeshIndex(0, i)],
+    return PathFrame(Frac(t));
+  };
+#if defined(__SSE2__)
+  for (int i = 0; i < MeshSlices; i += 2) {
+    BuildSlicePair(sliceFrame(i), sliceFrame(i + 1), rings, radiusFactor,
+                   &MeshPoints[MeshIndex(0, i)], &ProjectedGrid[MeshIndex(0, i)]);
+  }
+#else
+  for (int i = 0; i < MeshSlices; ++i) {
+    BuildSlice(sliceFrame(i), rings, radiusFactor, &MeshPoints[MeshIndex(0, i)],
                &ProjectedGrid[MeshIndex(0, i)]);
   }
+#endif
 }
 
 namespace {
