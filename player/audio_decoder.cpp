@@ -76,6 +76,11 @@ Result<std::unique_ptr<SampleSource>> AudioFileDecoder::Open(const std::string& 
   if (std::filesystem::is_directory(status)) {
     return Error{"input " + Quoted(path) + " is a folder, not an audio file"};
   }
+  // FFmpeg takes an empty file for a container without streams.
+  if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) == 0 &&
+      !error) {
+    return Error{"input " + Quoted(path) + " is empty"};
+  }
 
   std::unique_ptr<AudioFileDecoder> decoder(new AudioFileDecoder(path));
   if (!decoder->packet_ || !decoder->frame_) return Error{"out of memory"};

@@ -61,6 +61,12 @@ std::vector<BadCase> BadCases() {
          return render(f, f / "noise.mp3");
        },
        1, "noise.mp3"},
+      {"EmptyFile",
+       [&](const ScratchFolder& f) {
+         WriteText(f / "empty.flac", "");
+         return render(f, f / "empty.flac");
+       },
+       1, "is empty"},
       {"WavWithNoSamples",
        [&](const ScratchFolder& f) {
          WriteWav(f / "empty.wav", 44100, 2, {});

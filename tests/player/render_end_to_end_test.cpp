@@ -162,6 +162,15 @@ TEST(RenderFile, ForceReplacesAnExistingOutput) {
   EXPECT_EQ(Value(ProbeStreams(folder / "out.mp4", "codec_name"), "codec_name"), "h264");
 }
 
+TEST(RenderFile, NoEncodeRendersEveryFrameAndWritesNothing) {
+  ScratchFolder folder;
+  const ProcessResult run = RunProgram({PlayerPath(), "render", "--demo", "--duration", "1",
+                                        "--size", "64x36", "--no-encode", "--timings"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.err.find("60 frames"), std::string::npos) << run.err;
+  EXPECT_TRUE(folder.Entries().empty());
+}
+
 TEST(Snapshot, WritesAPngOfTheRequestedSize) {
   ScratchFolder folder;
   const ProcessResult run = RunProgram({PlayerPath(), "snapshot", "--demo", "--at", "2.5", "--size",
