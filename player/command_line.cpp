@@ -16,6 +16,9 @@ constexpr const char* GeneralHelp =
     "commands:\n"
     "  render     render an audio file (or the built-in demo track) to an MP4 video\n"
     "  snapshot   write the frame at a given time as a PNG image\n"
+    "  play       play an audio file (or the demo track) with the visualiser in a window\n"
+    "  live       visualise what a capture device hears, such as a microphone or\n"
+    "             the monitor of the sound card's output\n"
     "\n"
     "Run 'orvalune COMMAND --help' for the options of a command.\n";
 
@@ -232,9 +235,16 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
     command.help.text = GeneralHelp;
     return command;
   }
+  if (name == "play" || name == "live") {
+    if (auto parsed = ParseLiveCommand(name, args.subspan(1), command); !parsed) {
+      return parsed.error();
+    }
+    return command;
+  }
   if (name != "render" && name != "snapshot") {
-    return UsageError("unknown command " + Quoted(name) + "; the commands are render and snapshot",
-                      "");
+    return UsageError(
+        "unknown command " + Quoted(name) + "; the commands are render, snapshot, play and live",
+        "");
   }
 
   auto parsed = ParseOptions(args.subspan(1), name);

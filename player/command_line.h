@@ -1,4 +1,5 @@
-// The command line of the player: two commands, render and snapshot.
+// The command line of the player: render and snapshot, and the live
+// commands play and live (live_options.h).
 #pragma once
 
 #include <optional>
@@ -6,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "live_options.h"
 #include "result.h"
 
 namespace orvalune::player {
@@ -49,12 +51,14 @@ struct HelpRequest {
   std::string text;
 };
 
-enum class CommandKind { Render, Snapshot, Help };
+enum class CommandKind { Render, Snapshot, Play, Live, Help };
 
 struct Command {
   CommandKind kind = CommandKind::Help;
   RenderOptions render;
   SnapshotOptions snapshot;
+  PlayOptions play;
+  LiveOptions live;
   HelpRequest help;
   std::string notice;  // a remark for the user, e.g. that an odd size was rounded
 };

@@ -1,4 +1,4 @@
-// The player's two commands.  Each returns when it is done or has failed; a
+// The player's commands.  Each returns when it is done or has failed; a
 // failure leaves no file under the output's name.
 #pragma once
 
@@ -9,5 +9,7 @@ namespace orvalune::player {
 
 Status RunRender(const RenderOptions& options);
 Status RunSnapshot(const SnapshotOptions& options);
+Status RunPlay(const PlayOptions& options);
+Status RunLive(const LiveOptions& options);
 
 }  // namespace orvalune::player

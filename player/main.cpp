@@ -1,4 +1,5 @@
-// orvalune: renders music to video through the visualiser plug-in.
+// orvalune: renders music to video through the visualiser plug-in, or plays
+// it live in a window.
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,23 @@ int main(int argc, char** argv) {
   // below says; only its worst are let through.
   av_log_set_level(AV_LOG_FATAL);
   WatchForInterruption();
-  const Status status = command->kind == CommandKind::Render ? RunRender(command->render)
-                                                             : RunSnapshot(command->snapshot);
+  Status status = Ok();
+  switch (command->kind) {
+    case CommandKind::Render:
+      status = RunRender(command->render);
+      break;
+    case CommandKind::Snapshot:
+      status = RunSnapshot(command->snapshot);
+      break;
+    case CommandKind::Play:
+      status = RunPlay(command->play);
+      break;
+    case CommandKind::Live:
+      status = RunLive(command->live);
+      break;
+    case CommandKind::Help:
+      break;
+  }
   if (!status) {
     std::fprintf(stderr, "orvalune: %s\n", status.error().message.c_str());
     return status.error().exitStatus;

@@ -35,6 +35,10 @@ class PluginLibrary {
   void Render(std::span<uint32_t> pixels, int width, int height, const OrvaluneAudioFrame& frame) {
     info_->render(pixels.data(), width, height, width, &frame);
   }
+  // The same into rows pitch pixels apart, such as a window texture's.
+  void Render(uint32_t* pixels, int width, int height, int pitch, const OrvaluneAudioFrame& frame) {
+    info_->render(pixels, width, height, pitch, &frame);
+  }
 
   const char* name() const { return info_->name; }
 

@@ -77,7 +77,7 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
   };
   const std::vector<Case> cases = {
       {{}, "no command"},
-      {{"play", "x"}, "unknown command 'play'"},
+      {{"paint", "x"}, "unknown command 'paint'"},
       {{"render", "-o", "x.mp4"}, "no input"},
       {{"render", "a.wav", "b.wav", "-o", "x.mp4"}, "more than one input"},
       {{"render", "a.wav", "-o"}, "-o needs a value"},

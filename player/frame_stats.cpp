@@ -1,0 +1,31 @@
+#include "frame_stats.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orvalune::player {
+
+std::string FrameStats::Add(double now, double renderSeconds, int width, int height) {
+  if (since_ < 0.0) {
+    // The first frame only starts the count: the time before it was spent
+    // opening the window, not showing frames.
+    since_ = now;
+    return "";
+  }
+  ++frames_;
+  renderTotal_ += renderSeconds;
+  renderWorst_ = std::max(renderWorst_, renderSeconds);
+  const double elapsed = now - since_;
+  if (elapsed < 1.0) return "";
+
+  char line[160];
+  std::snprintf(line, sizeof line, "%.1f fps, visualiser %.2f ms per frame (slowest %.2f), %dx%d",
+                frames_ / elapsed, 1000.0 * renderTotal_ / frames_, 1000.0 * renderWorst_, width,
+                height);
+  since_ = now;
+  frames_ = 0;
+  renderTotal_ = renderWorst_ = 0.0;
+  return line;
+}
+
+}  // namespace orvalune::player

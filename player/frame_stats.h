@@ -1,0 +1,23 @@
+// --stats: frames per second and the visualiser's time per frame, as one
+// line per second of playing.
+#pragma once
+
+#include <string>
+
+namespace orvalune::player {
+
+class FrameStats {
+ public:
+  // Counts one frame that was shown at now (seconds on a steady clock) and
+  // spent renderSeconds in the library's Render, at width x height pixels.
+  // Returns the line for the last second once a second has passed since
+  // the previous line (or the first frame), else an empty string.
+  std::string Add(double now, double renderSeconds, int width, int height);
+
+ private:
+  double since_ = -1.0;  // when the current second began; -1 before the first frame
+  int frames_ = 0;
+  double renderTotal_ = 0.0, renderWorst_ = 0.0;
+};
+
+}  // namespace orvalune::player

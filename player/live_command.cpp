@@ -1,0 +1,99 @@
+// orvalune live: the visualiser on what a capture device hears, on the
+// library's own clock, with each frame's spectrum from the newest samples.
+#include <cstdio>
+
+#include "audio_capture.h"
+#include "capture_devices.h"
+#include "commands.h"
+#include "host_spectrum.h"
+#include "live_loop.h"
+#include "live_window.h"
+#include "quiet_sound_library.h"
+
+namespace orvalune::player {
+
+namespace {
+
+class CapturedSound final : public LiveAudio {
+ public:
+  CapturedSound(AudioCapture& capture, HostSpectrum& spectrum, std::string deviceName)
+      : capture_(capture), spectrum_(spectrum), deviceName_(std::move(deviceName)) {}
+
+  Result<bool> Advance(OrvaluneAudioFrame& frame) override {
+    if (capture_.Lost()) return Lost();
+    capture_.Drain(recent_);
+    spectrum_.Compute(recent_.left().data(), frame.spectrum[0]);
+    spectrum_.Compute(recent_.right().data(), frame.spectrum[1]);
+    return true;
+  }
+
+  Status DeviceRemoved(SDL_AudioDeviceID id, bool capture) override {
+    if (!capture || id != capture_.id()) return Ok();
+    return Lost();
+  }
+
+ private:
+  Error Lost() const { return Error{deviceName_ + " was disconnected"}; }
+
+  AudioCapture& capture_;
+  HostSpectrum& spectrum_;
+  std::string deviceName_;
+  RecentSamples recent_;
+};
+
+Status ListDevices() {
+  auto sound = StartCaptureAudio("no sound system");
+  if (!sound) {
+    // Nothing to list is an answer, not a failure.
+    std::printf("no audio capture devices: %s\n", sound.error().message.c_str());
+    return Ok();
+  }
+  const std::vector<std::string> names = CaptureDeviceNames();
+  if (names.empty()) {
+    std::printf("no audio capture devices found (sound driver: %s)\n", SDL_GetCurrentAudioDriver());
+    return Ok();
+  }
+  for (const std::string& name : names) std::printf("%s\n", name.c_str());
+  return Ok();
+}
+
+}  // namespace
+
+Status RunLive(const LiveOptions& options) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  QuietenSoundLibrary();
+  SDL_SetHint(SDL_HINT_APP_NAME, "Orvalune");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "visualiser input");
+  if (options.listDevices) return ListDevices();
+
+  auto sound = StartCaptureAudio("cannot listen to sound");
+  if (!sound) return sound.error();
+  std::string device;
+  if (!options.device.empty()) {
+    const std::vector<std::string> names = CaptureDeviceNames();
+    auto chosen = ChooseCaptureDevice(names, options.device);
+    if (!chosen) return chosen.error();
+    device = *chosen;
+  }
+  auto plugin = PluginLibrary::Load(FindPluginPath());
+  if (!plugin) return plugin.error();
+  auto spectrum = HostSpectrum::Create();
+  if (!spectrum) return spectrum.error();
+
+  auto video = LiveWindow::StartVideo();
+  if (!video) return video.error();
+  const std::string shown = device.empty() ? "default input" : device;
+  auto window = LiveWindow::Open("Live: " + shown + " \u2014 Orvalune", options.window.width,
+                                 options.window.height, options.window.fullscreen);
+  if (!window) return window.error();
+  auto capture = AudioCapture::Open(device);
+  if (!capture) return capture.error();
+
+  plugin->Initialize();
+  CapturedSound sound_in(*capture, *spectrum,
+                         device.empty() ? "the default capture device" : "'" + device + "'");
+  capture->Start();
+  return RunFrameLoop(*window, *plugin, sound_in, options.window);
+}
+
+}  // namespace orvalune::player

@@ -1,0 +1,202 @@
+#include "live_loop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "frame_stats.h"
+#include "interruption.h"
+#include "png_file.h"
+
+namespace orvalune::player {
+
+namespace {
+
+constexpr double SeekSeconds = 10.0;
+
+enum class KeyAction { None, Quit, Fullscreen, Pause, Back, Forward };
+
+KeyAction ActionFor(const SDL_KeyboardEvent& key) {
+  switch (key.keysym.sym) {
+    case SDLK_q:
+    case SDLK_ESCAPE:
+      return KeyAction::Quit;
+    case SDLK_f:
+    case SDLK_F11:
+      // Held down, a toggle would flicker.
+      return key.repeat ? KeyAction::None : KeyAction::Fullscreen;
+    case SDLK_SPACE:
+      return key.repeat ? KeyAction::None : KeyAction::Pause;
+    case SDLK_LEFT:
+      return KeyAction::Back;
+    case SDLK_RIGHT:
+      return KeyAction::Forward;
+    default:
+      return KeyAction::None;
+  }
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// --test-resize: after the window is given its new size, the first frame
+// drawn once SDL has reported the change must have the new pixel size.
+class ResizeCheck {
+ public:
+  explicit ResizeCheck(const WindowOptions& options) : options_(options) {}
+
+  void AfterFrame(uint64_t frames, LiveWindow& window, const FramePixels& drawn) {
+    if (!options_.resizeTo || frames != options_.resizeAfter) return;
+    auto [width, height] = *options_.resizeTo;
+    window.Resize(width, height);
+    requested_ = true;
+    requestedAt_ = frames;
+    // High-DPI screens keep their ratio of pixels to screen units.
+    expectedWidth_ = width * drawn.width / std::max(1, options_.width);
+    expectedHeight_ = height * drawn.height / std::max(1, options_.height);
+  }
+
+  void OnWindowEvent(const SDL_WindowEvent& event) {
+    if (requested_ && event.event == SDL_WINDOWEVENT_SIZE_CHANGED) changed_ = true;
+  }
+
+  // Called with each frame as it is drawn.
+  Status Check(uint64_t frame, const FramePixels& drawn) {
+    if (!requested_ || done_) return Ok();
+    if (changed_) {
+      done_ = true;
+      if (drawn.width != expectedWidth_ || drawn.height != expectedHeight_) {
+        return Error{"after the resize the frame was drawn at " + Size(drawn.width, drawn.height) +
+                     ", not " + Size(expectedWidth_, expectedHeight_)};
+      }
+      std::printf("resized: frame %llu drawn at %s\n", static_cast<unsigned long long>(frame),
+                  Size(drawn.width, drawn.height).c_str());
+      return Ok();
+    }
+    if (frame > requestedAt_ + 120) return Error{"the window never reported its new size"};
+    return Ok();
+  }
+
+ private:
+  static std::string Size(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+  }
+
+  const WindowOptions& options_;
+  bool requested_ = false;
+  uint64_t requestedAt_ = 0;
+  int expectedWidth_ = 0, expectedHeight_ = 0;
+  bool changed_ = false, done_ = false;
+};
+
+}  // namespace
+
+Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
+                    const WindowOptions& options) {
+  // The host's frame record; only its spectrum is read by the library.
+  OrvaluneAudioFrame frame{};
+  FrameStats stats;
+  ResizeCheck resize(options);
+  std::vector<uint32_t> lastFrame;
+  int lastWidth = 0, lastHeight = 0;
+  if (options.stats) {
+    std::printf("renderer %s, %s\n", window.renderer_name(),
+                window.vsync() ? "in step with the display" : "paced by the player");
+    std::fflush(stdout);
+  }
+
+  for (uint64_t frames = 0;;) {
+    if (InterruptionRequested()) return Error{"interrupted", 130};
+    bool quit = false;
+    for (SDL_Event event; SDL_PollEvent(&event);) {
+      switch (event.type) {
+        case SDL_QUIT:
+          quit = true;
+          break;
+        case SDL_WINDOWEVENT:
+          resize.OnWindowEvent(event.window);
+          break;
+        case SDL_AUDIODEVICEREMOVED:
+          if (auto still = audio.DeviceRemoved(event.adevice.which, event.adevice.iscapture != 0);
+              !still) {
+            return still.error();
+          }
+          break;
+        case SDL_KEYDOWN:
+          switch (ActionFor(event.key)) {
+            case KeyAction::Quit:
+              quit = true;
+              break;
+            case KeyAction::Fullscreen:
+              window.ToggleFullscreen();
+              break;
+            case KeyAction::Pause:
+              audio.TogglePause();
+              break;
+            case KeyAction::Back:
+            case KeyAction::Forward: {
+              const bool back = ActionFor(event.key) == KeyAction::Back;
+              if (auto seeked = audio.Seek(back ? -SeekSeconds : SeekSeconds); !seeked) {
+                return seeked.error();
+              }
+              break;
+            }
+            case KeyAction::None:
+              break;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    if (quit) break;
+
+    auto more = audio.Advance(frame);
+    if (!more) return more.error();
+    if (!*more) break;
+
+    auto pixels = window.BeginFrame();
+    if (!pixels) return pixels.error();
+    const double before = SteadySeconds();
+    plugin.Render(pixels->pixels, pixels->width, pixels->height, pixels->pitch, frame);
+    const double renderSeconds = SteadySeconds() - before;
+    if (!options.screenshot.empty()) {
+      lastWidth = pixels->width;
+      lastHeight = pixels->height;
+      lastFrame.resize(static_cast<size_t>(lastWidth) * static_cast<size_t>(lastHeight));
+      for (int y = 0; y < lastHeight; ++y) {
+        std::memcpy(&lastFrame[static_cast<size_t>(y) * static_cast<size_t>(lastWidth)],
+                    pixels->pixels + static_cast<ptrdiff_t>(y) * pixels->pitch,
+                    static_cast<size_t>(lastWidth) * sizeof(uint32_t));
+      }
+    }
+    const FramePixels drawn = *pixels;
+    if (auto shown = window.Present(); !shown) return shown.error();
+    if (auto checked = resize.Check(frames, drawn); !checked) return checked.error();
+
+    ++frames;
+    if (options.stats) {
+      const std::string line = stats.Add(SteadySeconds(), renderSeconds, drawn.width, drawn.height);
+      if (!line.empty()) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+      }
+    }
+    if (options.frameLimit != 0 && frames >= options.frameLimit) break;
+    resize.AfterFrame(frames, window, drawn);
+  }
+
+  if (!options.screenshot.empty() && lastFrame.empty()) {
+    return Error{"no frame was shown, so there is no screenshot to write"};
+  }
+  if (!options.screenshot.empty()) {
+    const std::string error =
+        tools::WritePng(options.screenshot, lastFrame, lastWidth, lastHeight, lastWidth);
+    if (!error.empty()) return Error{error};
+  }
+  return Ok();
+}
+
+}  // namespace orvalune::player

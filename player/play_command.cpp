@@ -1,0 +1,141 @@
+// orvalune play: a track through the sound card, with the visualiser in a
+// window.  The library runs on its own millisecond counter, as in any host
+// player; each frame's spectrum comes from the samples being heard at that
+// moment, by the sound card's progress rather than the decoder's.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "audio_playback.h"
+#include "commands.h"
+#include "host_spectrum.h"
+#include "live_loop.h"
+#include "live_window.h"
+#include "playback_clock.h"
+#include "playback_feed.h"
+#include "quiet_sound_library.h"
+#include "track_title.h"
+
+namespace orvalune::player {
+
+namespace {
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class PlayedTrack final : public LiveAudio {
+ public:
+  PlayedTrack(const PlayOptions& options, AudioPlayback& playback,
+              std::unique_ptr<PlaybackFeed> feed, HostSpectrum& spectrum)
+      : options_(options), playback_(playback), feed_(std::move(feed)), spectrum_(spectrum) {}
+
+  // Queues the first stretch and lets the sound start.
+  Status Start() {
+    const int64_t heard = static_cast<int64_t>(feed_->start()) - playback_.buffer_samples();
+    clock_.Reset(static_cast<double>(heard));
+    if (auto queued = feed_->TopUp(playback_, heard, true); !queued) return queued;
+    playback_.SetPaused(false);
+    return Ok();
+  }
+
+  Result<bool> Advance(OrvaluneAudioFrame& frame) override {
+    if (playback_.Lost()) return Error{"the sound card stopped playing (was it disconnected?)"};
+    const double now = SteadySeconds();
+    // The device plays what it has taken about one buffer later.
+    const double reported = static_cast<double>(feed_->start() + playback_.Taken()) -
+                            static_cast<double>(playback_.buffer_samples());
+    double heard = clock_.Update(now, reported, !paused_);
+    heard = std::min(heard, static_cast<double>(feed_->queued_end()));
+    const auto position = static_cast<int64_t>(heard);
+
+    if (auto queued = feed_->TopUp(playback_, position); !queued) return queued.error();
+    if (paused_) {
+      // Nothing is heard while paused.
+      std::memset(frame.spectrum, 0, sizeof frame.spectrum);
+    } else {
+      feed_->FillSpectrum(spectrum_, position, frame);
+    }
+
+    // The end: all queued, the queue drained, and the device's last buffer
+    // given time to sound.
+    if (feed_->AllQueued() && playback_.Waiting() == 0 && !paused_) {
+      if (drainedAt_ < 0.0) drainedAt_ = now;
+      const double tail = static_cast<double>(playback_.buffer_samples()) / SampleRate + 0.1;
+      if (now - drainedAt_ > tail) return false;
+    } else {
+      drainedAt_ = -1.0;
+    }
+    return true;
+  }
+
+  void TogglePause() override {
+    paused_ = !paused_;
+    playback_.SetPaused(paused_);
+  }
+
+  Status Seek(double seconds) override {
+    const double target = clock_.position() + seconds * SampleRate;
+    const auto start = static_cast<uint64_t>(std::max(0.0, target));
+    auto feed = PlaybackFeed::Open(options_.input, options_.demo, start);
+    if (!feed) return feed.error();
+    playback_.Clear();
+    feed_ = std::move(feed).value();
+    drainedAt_ = -1.0;
+    const int64_t heard = static_cast<int64_t>(start) - playback_.buffer_samples();
+    clock_.Reset(static_cast<double>(heard));
+    return feed_->TopUp(playback_, heard, true);
+  }
+
+  Status DeviceRemoved(SDL_AudioDeviceID id, bool capture) override {
+    if (capture || id != playback_.id()) return Ok();
+    return Error{"the sound card was disconnected"};
+  }
+
+ private:
+  const PlayOptions& options_;
+  AudioPlayback& playback_;
+  std::unique_ptr<PlaybackFeed> feed_;
+  HostSpectrum& spectrum_;
+  PlaybackClock clock_;
+  bool paused_ = false;
+  double drainedAt_ = -1.0;  // when the queue ran dry at the end of the track
+};
+
+}  // namespace
+
+Status RunPlay(const PlayOptions& options) {
+  // What can go wrong with the input is told before any window opens.
+  auto feed = PlaybackFeed::Open(options.input, options.demo, 0);
+  if (!feed) return feed.error();
+  const std::string track = options.demo ? "The demo track" : TrackTitle(options.input);
+  auto plugin = PluginLibrary::Load(FindPluginPath());
+  if (!plugin) return plugin.error();
+  auto spectrum = HostSpectrum::Create();
+  if (!spectrum) return spectrum.error();
+
+  // Ctrl-C is watched for by the frame loop; SDL's own handler would turn
+  // it into a window close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  QuietenSoundLibrary();
+  SDL_SetHint(SDL_HINT_APP_NAME, "Orvalune");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, track.c_str());
+  auto video = LiveWindow::StartVideo();
+  if (!video) return video.error();
+  auto sound = SdlSubsystems::Start(SDL_INIT_AUDIO, "cannot play sound");
+  if (!sound) return sound.error();
+
+  auto window = LiveWindow::Open(track + " \u2014 Orvalune", options.window.width,
+                                 options.window.height, options.window.fullscreen);
+  if (!window) return window.error();
+  auto playback = AudioPlayback::Open();
+  if (!playback) return playback.error();
+
+  // The library keeps its own clock, as under any host player.
+  plugin->Initialize();
+  PlayedTrack played(options, *playback, std::move(feed).value(), *spectrum);
+  if (auto started = played.Start(); !started) return started;
+  return RunFrameLoop(*window, *plugin, played, options.window);
+}
+
+}  // namespace orvalune::player

@@ -1,0 +1,55 @@
+// The track as it is played: read a little ahead of what is heard, queued
+// to the sound card, and held around the heard position for the spectrum.
+//
+// Reading is done in small steps, a few per frame, so that neither decoding
+// nor the demo track's synthesis (about 20 ms per second of sound) ever
+// holds a frame up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_playback.h"
+#include "host_spectrum.h"
+#include "sample_source.h"
+
+namespace orvalune::player {
+
+class PlaybackFeed {
+ public:
+  // How far ahead of the heard position the queue is kept: enough to ride
+  // out a slow frame or two.
+  static constexpr uint64_t LeadSamples = SampleRate / 4;
+
+  // The track from path (or the demo track), from sample position start on.
+  static Result<std::unique_ptr<PlaybackFeed>> Open(const std::string& path, bool demo,
+                                                    uint64_t start);
+
+  // Reads and queues until LeadSamples lie queued beyond heard, or the track
+  // has ended, reading at most a few steps per call unless fill is set.
+  Status TopUp(AudioPlayback& output, int64_t heard, bool fill = false);
+
+  // Both channels of the spectrum of what is heard at position heard.
+  void FillSpectrum(HostSpectrum& spectrum, int64_t heard, OrvaluneAudioFrame& frame);
+
+  // Whether everything in the track has been queued.
+  bool AllQueued() const { return window_.ended() && queuedEnd_ >= window_.held_end(); }
+  uint64_t start() const { return start_; }
+  uint64_t queued_end() const { return queuedEnd_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  PlaybackFeed(std::unique_ptr<SampleSource> source, std::string name, uint64_t start);
+
+  std::unique_ptr<SampleSource> source_;
+  SampleWindow window_;
+  std::string name_;
+  uint64_t start_;
+  uint64_t queuedEnd_;  // the position after the last sample queued
+  uint64_t keptFrom_;   // nothing before this is held any more
+  std::vector<float> interleaved_;
+};
+
+}  // namespace orvalune::player
