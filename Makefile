@@ -9,14 +9,20 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev \
-  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg \
+  libsdl2-dev libasound2-dev
+# Only the tests need these: the window tests run the player in a virtual X server.
+TEST_PACKAGES := xvfb xauth
 
-.PHONY: all deps configure build demo test test-sanitize fuzz bench format format-check clean
+.PHONY: all deps test-deps configure build demo test test-sanitize fuzz bench format format-check clean
 
 all: build
 
 deps:
 	@tools/install-deps.sh $(BUILD_PACKAGES)
+
+test-deps:
+	@tools/install-deps.sh $(TEST_PACKAGES)
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
@@ -27,7 +33,7 @@ build: configure
 demo: build
 	@$(BUILD_DIR)/player/orvalune render --demo -o demo.mp4 --force
 
-test: build
+test: build test-deps
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.

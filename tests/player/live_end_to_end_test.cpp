@@ -1,0 +1,213 @@
+// play and live run end to end: in a virtual X server (Xvfb) with SDL's
+// dummy sound driver, which plays and captures in real time with no sound
+// card.  Skipped where xvfb-run is not installed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "test_process.h"
+
+namespace orvalune::player::testing {
+namespace {
+
+bool HaveXvfbRun() {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() &&
+        access((std::filesystem::path(folder) / "xvfb-run").c_str(), X_OK) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+#define REQUIRE_XVFB()                                                                       \
+  if (!HaveXvfbRun()) {                                                                      \
+    GTEST_SKIP() << "xvfb-run is not installed (Debian's xvfb and xauth): the window tests " \
+                    "need a virtual X server";                                               \
+  }
+
+// The player's arguments run in a fresh Xvfb, with the dummy sound driver.
+// Each test process starts looking for a free display at a number of its
+// own, so that tests run side by side do not race for the same one.
+// program replaces the player as what is run, when given.
+std::vector<std::string> InXvfb(const std::vector<std::string>& args,
+                                const std::vector<std::string>& program = {}) {
+  std::vector<std::string> argv = {"env",      "SDL_AUDIODRIVER=dummy",
+                                   "xvfb-run", "-a",
+                                   "-n",       std::to_string(100 + getpid() % 20000),
+                                   "-s",       "-screen 0 1024x768x24"};
+  if (program.empty()) {
+    argv.push_back(PlayerPath());
+    argv.insert(argv.end(), args.begin(), args.end());
+  } else {
+    argv.insert(argv.end(), program.begin(), program.end());
+  }
+  return argv;
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::string rgb;  // 3 bytes per pixel
+  double LitShare() const {
+    size_t lit = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      if (rgb[i] != 0 || rgb[i + 1] != 0 || rgb[i + 2] != 0) ++lit;
+    }
+    return rgb.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(rgb.size() / 3);
+  }
+};
+
+// Reads a PNG's size from its header and its pixels through ffmpeg.
+Image ReadPng(const std::string& path) {
+  Image image;
+  std::ifstream in(path, std::ios::binary);
+  std::string header(24, '\0');
+  in.read(header.data(), 24);
+  if (!in || header.substr(1, 3) != "PNG") return image;
+  auto be32 = [&](size_t at) {
+    int value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(header[at + i]);
+    return value;
+  };
+  image.width = be32(16);
+  image.height = be32(20);
+  image.rgb =
+      RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"})
+          .out;
+  return image;
+}
+
+TEST(LivePlay, DemoRunsDrawsAndWritesTheLastFrame) {
+  REQUIRE_XVFB();
+  ScratchFolder folder;
+  const ProcessResult run = RunProgram(InXvfb({"play", "--demo", "--frames", "180", "--size",
+                                               "320x180", "--screenshot", folder / "out.png"}));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const Image shot = ReadPng(folder / "out.png");
+  EXPECT_EQ(shot.width, 320);
+  EXPECT_EQ(shot.height, 180);
+  ASSERT_EQ(shot.rgb.size(), 320u * 180u * 3u);
+  // The wires and glows of the flight light a good part of the frame.
+  EXPECT_GT(shot.LitShare(), 0.02);
+}
+
+TEST(LivePlay, FramesFollowAResize) {
+  REQUIRE_XVFB();
+  ScratchFolder folder;
+  const ProcessResult run =
+      RunProgram(InXvfb({"play", "--demo", "--size", "320x180", "--frames", "60", "--test-resize",
+                         "20:400x300", "--screenshot", folder / "out.png"}));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("resized: frame"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("drawn at 400x300"), std::string::npos) << run.out;
+  const Image shot = ReadPng(folder / "out.png");
+  EXPECT_EQ(shot.width, 400);
+  EXPECT_EQ(shot.height, 300);
+  EXPECT_GT(shot.LitShare(), 0.0);
+}
+
+TEST(LivePlay, AShortFileEndsOnItsOwnWithStats) {
+  REQUIRE_XVFB();
+  ScratchFolder folder;
+  // 0.6 s of a 440 Hz tone.
+  std::vector<int16_t> samples;
+  for (int i = 0; i < 26460; ++i) {
+    const auto value = static_cast<int16_t>(8000.0 * std::sin(i * 2.0 * 3.14159265 * 440 / 44100));
+    samples.push_back(value);
+    samples.push_back(value);
+  }
+  WriteWav(folder / "tone.wav", 44100, 2, samples);
+  const auto started = std::chrono::steady_clock::now();
+  const ProcessResult run =
+      RunProgram(InXvfb({"play", folder / "tone.wav", "--size", "160x90", "--stats"}));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // Played in real time: not cut short, and not left running.
+  EXPECT_GT(seconds, 0.6);
+  EXPECT_LT(seconds, 8.0);
+  EXPECT_NE(run.out.find("renderer "), std::string::npos) << run.out;
+}
+
+TEST(LivePlay, CtrlCStopsCleanly) {
+  REQUIRE_XVFB();
+  ScratchFolder folder;
+  // xvfb-run does not pass signals on, so the player's own process id is
+  // written out, and Ctrl-C goes to it as a terminal would send it.
+  RunningProgram player(
+      InXvfb({}, {"sh", "-c", "\"$0\" play --demo --size 160x90 & echo $! >\"$1\"; wait $!",
+                  PlayerPath(), folder / "pid"}));
+  int pid = 0;
+  for (int tries = 0; tries < 100 && pid == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream(folder / "pid") >> pid;
+  }
+  ASSERT_GT(pid, 0) << "the player did not start";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(pid, SIGINT);
+  const ProcessResult run = player.Wait();
+  EXPECT_EQ(run.exitStatus, 130) << run.err;
+  EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+}
+
+TEST(LiveInput, DummyCaptureDeviceRuns) {
+  REQUIRE_XVFB();
+  ScratchFolder folder;
+  const ProcessResult run = RunProgram(
+      InXvfb({"live", "--frames", "30", "--size", "160x90", "--screenshot", folder / "live.png"}));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(ReadPng(folder / "live.png").width, 160);
+
+  const ProcessResult unknown = RunProgram(InXvfb({"live", "--device", "no such microphone"}));
+  EXPECT_EQ(unknown.exitStatus, 1);
+  EXPECT_NE(unknown.err.find("no capture device is called 'no such microphone'"), std::string::npos)
+      << unknown.err;
+}
+
+TEST(LiveInput, ListingWithoutASoundCardSaysSo) {
+  // ALSA with no configuration at all sees no sound card, wherever the
+  // test runs.
+  const ProcessResult run = RunProgram({"env", "SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/dev/null",
+                                        PlayerPath(), "live", "--list-devices"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("no audio capture devices"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(LiveErrors, OneLineEachAndNoWindowWithoutADisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", PlayerPath(),
+        "play", "--demo"},
+       "no display"},
+      {{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", PlayerPath(),
+        "live"},
+       "no display"},
+      {{PlayerPath(), "play", "/nonexistent/song.mp3"}, "does not exist"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = RunProgram(c.args);
+    EXPECT_EQ(run.exitStatus, 1) << c.says << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    // One line, nothing from the libraries underneath.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace orvalune::player::testing
