@@ -60,6 +60,7 @@ Status ListDevices() {
 }  // namespace
 
 Status RunLive(const LiveOptions& options) {
+  const SdlShutdown shutdown;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   QuietenSoundLibrary();
   SDL_SetHint(SDL_HINT_APP_NAME, "Orvalune");

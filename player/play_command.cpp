@@ -116,6 +116,7 @@ Status RunPlay(const PlayOptions& options) {
 
   // Ctrl-C is watched for by the frame loop; SDL's own handler would turn
   // it into a window close.
+  const SdlShutdown shutdown;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   QuietenSoundLibrary();
   SDL_SetHint(SDL_HINT_APP_NAME, "Orvalune");

@@ -28,6 +28,15 @@ inline std::string SdlErrorText() {
   return text && *text ? text : "unknown reason";
 }
 
+// Everything SDL set up, released when a command that used it ends (its
+// connections to the display and the session bus among it).
+struct SdlShutdown {
+  SdlShutdown() = default;
+  SdlShutdown(const SdlShutdown&) = delete;
+  SdlShutdown& operator=(const SdlShutdown&) = delete;
+  ~SdlShutdown() { SDL_Quit(); }
+};
+
 // One or more SDL subsystems, started for as long as the value lives.
 class SdlSubsystems {
  public:

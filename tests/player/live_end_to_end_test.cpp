@@ -40,13 +40,20 @@ bool HaveXvfbRun() {
 // The player's arguments run in a fresh Xvfb, with the dummy sound driver.
 // Each test process starts looking for a free display at a number of its
 // own, so that tests run side by side do not race for the same one.
+//
+// In the sanitizer build, leak checking is off for these runs: the X11,
+// D-Bus and driver libraries that SDL loads keep a few small allocations
+// to the end, some in libraries SDL has unloaded by then, which no
+// suppression can name.  The player's own code is leak-checked by the
+// runs that open no window.
 // program replaces the player as what is run, when given.
 std::vector<std::string> InXvfb(const std::vector<std::string>& args,
                                 const std::vector<std::string>& program = {}) {
-  std::vector<std::string> argv = {"env",      "SDL_AUDIODRIVER=dummy",
-                                   "xvfb-run", "-a",
-                                   "-n",       std::to_string(100 + getpid() % 20000),
-                                   "-s",       "-screen 0 1024x768x24"};
+  std::vector<std::string> argv = {"env", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+  const std::vector<std::string> xvfb = {"xvfb-run", "-a",
+                                         "-n",       std::to_string(100 + getpid() % 20000),
+                                         "-s",       "-screen 0 1024x768x24"};
+  argv.insert(argv.end(), xvfb.begin(), xvfb.end());
   if (program.empty()) {
     argv.push_back(PlayerPath());
     argv.insert(argv.end(), args.begin(), args.end());
@@ -145,10 +152,12 @@ TEST(LivePlay, CtrlCStopsCleanly) {
   REQUIRE_XVFB();
   ScratchFolder folder;
   // xvfb-run does not pass signals on, so the player's own process id is
-  // written out, and Ctrl-C goes to it as a terminal would send it.
-  RunningProgram player(
-      InXvfb({}, {"sh", "-c", "\"$0\" play --demo --size 160x90 & echo $! >\"$1\"; wait $!",
-                  PlayerPath(), folder / "pid"}));
+  // written out, and Ctrl-C goes to it as a terminal would send it.  Its
+  // exit status is written out too: xvfb-run's own can tell of its clean-up.
+  RunningProgram player(InXvfb(
+      {}, {"sh", "-c",
+           "\"$0\" play --demo --size 160x90 & echo $! >\"$1\"; wait $!; echo $? >\"$1.status\"",
+           PlayerPath(), folder / "pid"}));
   int pid = 0;
   for (int tries = 0; tries < 100 && pid == 0; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -158,8 +167,10 @@ TEST(LivePlay, CtrlCStopsCleanly) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   kill(pid, SIGINT);
   const ProcessResult run = player.Wait();
-  EXPECT_EQ(run.exitStatus, 130) << run.err;
-  EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+  int status = -1;
+  std::ifstream(folder / "pid.status") >> status;
+  EXPECT_EQ(status, 130) << run.err;
+  EXPECT_NE(run.err.find("orvalune: interrupted\n"), std::string::npos) << run.err;
 }
 
 TEST(LiveInput, DummyCaptureDeviceRuns) {
