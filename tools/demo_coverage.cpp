@@ -5,6 +5,10 @@
 // sections walk through the visuals and of the host spectrum's byte rule.
 //
 //   demo_coverage [INPUT] [--fps N] [--mapping EXPONENT,GAIN] [--events] [--trace SECONDS]
+//   demo_coverage --tune
+//
+// --tune searches the demo's tints again, slot by slot, and prints the table
+// for player/demo_track.cpp (a few minutes).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +42,7 @@ struct Options {
   SpectrumMapping mapping;
   bool events = false;
   double trace = 0.0;  // seconds between lines of analyser values; 0 for none
+  bool tune = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -52,6 +57,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       }
     } else if (arg == "--trace" && i + 1 < argc) {
       options.trace = std::atof(argv[++i]);
+    } else if (arg == "--tune") {
+      options.tune = true;
     } else if (arg == "--events") {
       options.events = true;
     } else if (!arg.starts_with("-") && options.input.empty()) {
@@ -151,6 +158,150 @@ void Trace(double time, const SpectrumAnalyzer& a) {
       a.splitPointAvg[2]);
 }
 
+// The search behind the demo's tints.  A tint adds its noises on top of the
+// untinted track, so the track and each noise are made once and mixed per
+// candidate.  A candidate is judged on a fresh analyser over its own slot
+// and the one before (the smoothed measures forget older audio within a
+// slot): which pattern the selector would choose at the slot's end, and
+// which schemes the colouring would choose during it.  Each slot takes the
+// candidate that shows the most not yet seen, the quietest among equals.
+class TintSearch {
+ public:
+  static constexpr double SlotSeconds = 910.0 / 180.0;
+  static constexpr int SilentSlot = 20;
+
+  explicit TintSearch(HostSpectrum& spectrum) : spectrum_(spectrum) {}
+
+  void Run() {
+    Prepare();
+    std::vector<DemoTint> tints(DemoTints().begin(), DemoTints().end());
+    std::set<std::string> patterns{"CrossedSpirals"}, schemes{"TrailScheme", "SolidLayers"};
+    std::vector<DemoTint> candidates;
+    for (float tilt : BedTilts) {
+      for (float bed : {0.0f, 0.005f, 0.01f, 0.02f, 0.04f, 0.08f, 0.16f}) {
+        if (bed == 0.0f && tilt != 1.0f) continue;
+        for (float air : {0.0f, 0.01f, 0.03f, 0.1f}) {
+          for (float mid : {0.0f, 0.02f, 0.05f, 0.1f, 0.2f}) {
+            candidates.push_back({tilt, bed, air, mid});
+          }
+        }
+      }
+    }
+    std::printf("constexpr std::array<DemoTint, DemoSlotCount> Tints = {{\n");
+    for (int slot = 0; slot < DemoSlotCount; ++slot) {
+      if (slot == SilentSlot) {
+        std::printf("    {1.0f, 0.0f, 0.0f, 0.0f},  // slot %d: silence\n", slot);
+        continue;
+      }
+      double bestScore = -1e9;
+      DemoTint best = candidates.front();
+      Outcome bestOutcome;
+      for (const DemoTint& candidate : candidates) {
+        tints[slot] = candidate;
+        const Outcome outcome = Evaluate(tints, slot);
+        double score = patterns.count(outcome.pattern) ? 0.0 : 10.0;
+        for (const std::string& scheme : outcome.schemes) score += schemes.count(scheme) ? 0 : 6;
+        score -= 10.0 * (candidate.bedLevel + candidate.airLevel + candidate.midLevel);
+        if (score > bestScore) {
+          bestScore = score;
+          best = candidate;
+          bestOutcome = outcome;
+        }
+      }
+      tints[slot] = best;
+      patterns.insert(bestOutcome.pattern);
+      schemes.insert(bestOutcome.schemes.begin(), bestOutcome.schemes.end());
+      std::printf("    {%.1ff, %.3ff, %.3ff, %.3ff},  // slot %d: %s;", best.bedTilt, best.bedLevel,
+                  best.airLevel, best.midLevel, slot, bestOutcome.pattern.c_str());
+      for (const std::string& scheme : bestOutcome.schemes) std::printf(" %s", scheme.c_str());
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+    std::printf("}};\n// expected: %zu patterns, %zu schemes\n", patterns.size(), schemes.size());
+  }
+
+ private:
+  static constexpr float BedTilts[] = {0.6f, 1.0f, 1.4f, 2.0f};
+
+  struct Outcome {
+    std::string pattern;
+    std::set<std::string> schemes;
+  };
+
+  // The untinted track and each tint's noise at unit level.
+  void Prepare() {
+    const uint64_t length = DemoLengthSamples();
+    baseLeft_.resize(length);
+    baseRight_.resize(length);
+    auto noise = [&](DemoTint tint, std::vector<float>& out) {
+      const std::vector<DemoTint> tints(DemoSlotCount, tint);
+      out.resize(length);
+      for (uint64_t p = 0; p < length; ++p) {
+        float left, right;
+        DemoSample(p, left, right, tints);
+        out[p] = left - baseLeft_[p];
+      }
+    };
+    const std::vector<DemoTint> none(DemoSlotCount, DemoTint{1.0f, 0.0f, 0.0f, 0.0f});
+    for (uint64_t p = 0; p < length; ++p) DemoSample(p, baseLeft_[p], baseRight_[p], none);
+    noise({1.0f, 0.0f, 1.0f, 0.0f}, air_);
+    noise({1.0f, 0.0f, 0.0f, 1.0f}, mids_);
+    for (float tilt : BedTilts) noise({tilt, 1.0f, 0.0f, 0.0f}, beds_[tilt]);
+  }
+
+  float Mixed(const std::vector<DemoTint>& tints, uint64_t position, bool right) {
+    const auto slot = std::min<size_t>(static_cast<size_t>(position / (SlotSeconds * SampleRate)),
+                                       tints.size() - 1);
+    const float base = right ? baseRight_[position] : baseLeft_[position];
+    if (slot == SilentSlot) return base;
+    const DemoTint& t = tints[slot];
+    return base + t.bedLevel * beds_[t.bedTilt][position] + t.airLevel * air_[position] +
+           t.midLevel * mids_[position];
+  }
+
+  Outcome Evaluate(const std::vector<DemoTint>& tints, int slot) {
+    SpectrumAnalyzer analyzer;
+    const int first = std::max(0, slot - 1);
+    const auto begin = static_cast<uint64_t>(first * SlotSeconds * SampleRate);
+    const auto end =
+        std::min(static_cast<uint64_t>((slot + 1) * SlotSeconds * SampleRate), DemoLengthSamples());
+    std::vector<float> left(end - begin + SpectrumWindowSize), right(left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+      const int64_t position = static_cast<int64_t>(begin + i) - SpectrumWindowSize;
+      left[i] = position < 0 ? 0.0f : Mixed(tints, static_cast<uint64_t>(position), false);
+      right[i] = position < 0 ? 0.0f : Mixed(tints, static_cast<uint64_t>(position), true);
+    }
+    Outcome outcome;
+    OrvaluneAudioFrame frame{};
+    const uint64_t frames = (end - begin) * 60 / SampleRate;
+    for (uint64_t f = 0; f < frames; ++f) {
+      const uint64_t at = f * SampleRate / 60;
+      spectrum_.Compute(&left[at], frame.spectrum[0]);
+      spectrum_.Compute(&right[at], frame.spectrum[1]);
+      analyzer.Analyze(&frame.spectrum[0][0]);
+      for (int tick = 0; tick < 3; ++tick) analyzer.Tick();  // 60 fps settles at 3 ticks
+      const double time = static_cast<double>(begin) / SampleRate + f / 60.0;
+      if (time >= slot * SlotSeconds + 1.5 && f % 60 == 0) {
+        probe_.fromScheme = nullptr;
+        probe_.toScheme = nullptr;
+        probe_.ChooseScheme(analyzer);
+        outcome.schemes.insert(SchemeName(probe_.toScheme));
+      }
+    }
+    outcome.pattern = PatternTable[PatternTableRow(analyzer.smoothnessAvg[0])]
+                                  [PatternTableColumn(analyzer.smoothnessAvg[2])]
+                                      ->name;
+    return outcome;
+  }
+
+  HostSpectrum& spectrum_;
+  std::vector<float> baseLeft_, baseRight_, air_, mids_;
+  std::map<float, std::vector<float>> beds_;
+  static MeshColoring probe_;  // only its scheme choice is used
+};
+
+MeshColoring TintSearch::probe_;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +327,11 @@ int main(int argc, char** argv) {
   if (!spectrum) {
     std::fprintf(stderr, "demo_coverage: %s\n", spectrum.error().message.c_str());
     return 1;
+  }
+
+  if (options.tune) {
+    TintSearch(*spectrum).Run();
+    return 0;
   }
 
   const ModuleInfo* module = QueryModuleInfo();
