@@ -158,33 +158,37 @@ const std::array<Section, 10> Arrangement = {{
      {0.15, 0.9, 0.5, 0.3, 0.45, 0.15, 0.1, 0.2, 0.0, 0.1, 0.0, 0.0, 0, 2}},
 }};
 
-// One tint per slot; the slot of the silence is silent whatever its tint.
+// One tint per slot, as `demo_coverage --tune` found them, with the pattern
+// and schemes it expects each slot to bring; the slot of the silence is
+// silent whatever its tint.
 constexpr std::array<DemoTint, DemoSlotCount> Tints = {{
-    {1.0f, 0.000f, 0.000f, 0.050f},  // slot 0
-    {1.0f, 0.000f, 0.000f, 0.050f},  // slot 1
-    {1.0f, 0.080f, 0.000f, 0.020f},  // slot 2
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 3
-    {1.0f, 0.080f, 0.000f, 0.200f},  // slot 4
-    {0.6f, 0.020f, 0.000f, 0.000f},  // slot 5
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 6
-    {1.0f, 0.020f, 0.000f, 0.020f},  // slot 7
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 8
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 9
-    {1.0f, 0.020f, 0.100f, 0.000f},  // slot 10
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 11
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 12
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 13
-    {0.6f, 0.020f, 0.000f, 0.000f},  // slot 14
-    {0.6f, 0.020f, 0.000f, 0.020f},  // slot 15
-    {1.0f, 0.000f, 0.000f, 0.020f},  // slot 16
-    {0.6f, 0.040f, 0.000f, 0.000f},  // slot 17
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 18
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 19
-    {1.0f, 0.0f, 0.0f, 0.0f},        // slot 20
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 21
-    {0.6f, 0.040f, 0.000f, 0.000f},  // slot 22
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 23
-    {1.0f, 0.0f, 0.0f, 0.0f},        // slot 24
+    {1.0f, 0.000f, 0.000f,
+     0.050f},  // slot 0: DenseRings; ColumnSweep DriftingBlend PulsedColumns SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.050f},  // slot 1: GlowCheckerboard; PairedMixes RandomCells
+    {1.0f, 0.080f, 0.000f, 0.020f},  // slot 2: DiamondWeave; DiagonalBands SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 3: ChordRings; SolidLayers
+    {1.0f, 0.080f, 0.000f,
+     0.200f},  // slot 4: LengthwiseLines; Checkerboards PulsedColumns RandomCells
+    {0.6f, 0.020f, 0.000f, 0.000f},  // slot 5: LinkedRings; RandomCells SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 6: BeaconGrid; SolidLayers
+    {1.0f, 0.020f, 0.000f, 0.020f},  // slot 7: PaneGrid; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 8: BeaconGrid; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 9: BeaconGrid; SolidLayers
+    {1.0f, 0.020f, 0.100f, 0.000f},  // slot 10: BrickWall; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 11: DenseRings; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 12: DenseRings; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 13: Herringbone; SolidLayers
+    {0.6f, 0.020f, 0.000f, 0.000f},  // slot 14: GlowCells; SolidLayers
+    {0.6f, 0.020f, 0.000f, 0.020f},  // slot 15: Meander; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.020f},  // slot 16: SpiralLines; SolidLayers
+    {0.6f, 0.040f, 0.000f, 0.000f},  // slot 17: DiamondLattice; DiagonalBands SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 18: ChordRings; DiagonalBands
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 19: BeaconGrid; SolidLayers
+    {1.0f, 0.0f, 0.0f, 0.0f},        // slot 20: silence
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 21: DiamondWeave; SolidLayers
+    {0.6f, 0.040f, 0.000f, 0.000f},  // slot 22: CrossedBoxes; DiagonalBands
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 23: DiamondWeave; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 24: DenseRings; SolidLayers
 }};
 
 // Noise with its energy spread over eight octaves, each octave tilt times
