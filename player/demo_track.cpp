@@ -162,33 +162,56 @@ const std::array<Section, 10> Arrangement = {{
 // and schemes it expects each slot to bring; the slot of the silence is
 // silent whatever its tint.
 constexpr std::array<DemoTint, DemoSlotCount> Tints = {{
-    {1.0f, 0.000f, 0.000f,
-     0.050f},  // slot 0: DenseRings; ColumnSweep DriftingBlend PulsedColumns SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.050f},  // slot 1: GlowCheckerboard; PairedMixes RandomCells
-    {1.0f, 0.080f, 0.000f, 0.020f},  // slot 2: DiamondWeave; DiagonalBands SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 3: ChordRings; SolidLayers
-    {1.0f, 0.080f, 0.000f,
-     0.200f},  // slot 4: LengthwiseLines; Checkerboards PulsedColumns RandomCells
-    {0.6f, 0.020f, 0.000f, 0.000f},  // slot 5: LinkedRings; RandomCells SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 6: BeaconGrid; SolidLayers
-    {1.0f, 0.020f, 0.000f, 0.020f},  // slot 7: PaneGrid; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 8: BeaconGrid; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 9: BeaconGrid; SolidLayers
-    {1.0f, 0.020f, 0.100f, 0.000f},  // slot 10: BrickWall; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 11: DenseRings; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 12: DenseRings; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 13: Herringbone; SolidLayers
-    {0.6f, 0.020f, 0.000f, 0.000f},  // slot 14: GlowCells; SolidLayers
-    {0.6f, 0.020f, 0.000f, 0.020f},  // slot 15: Meander; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.020f},  // slot 16: SpiralLines; SolidLayers
-    {0.6f, 0.040f, 0.000f, 0.000f},  // slot 17: DiamondLattice; DiagonalBands SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 18: ChordRings; DiagonalBands
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 19: BeaconGrid; SolidLayers
-    {1.0f, 0.0f, 0.0f, 0.0f},        // slot 20: silence
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 21: DiamondWeave; SolidLayers
-    {0.6f, 0.040f, 0.000f, 0.000f},  // slot 22: CrossedBoxes; DiagonalBands
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 23: DiamondWeave; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},  // slot 24: DenseRings; SolidLayers
+    // slot 0: DenseRings; ColumnSweep DriftingBlend PulsedColumns SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.050f},
+    // slot 1: GlowCheckerboard; PairedMixes RandomCells
+    {1.0f, 0.000f, 0.000f, 0.050f},
+    // slot 2: DiamondWeave; DiagonalBands SolidLayers
+    {1.0f, 0.080f, 0.000f, 0.020f},
+    // slot 3: ChordRings; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 4: LengthwiseLines; Checkerboards PulsedColumns RandomCells
+    {1.0f, 0.080f, 0.000f, 0.200f},
+    // slot 5: LinkedRings; RandomCells SolidLayers
+    {0.6f, 0.020f, 0.000f, 0.000f},
+    // slot 6: BeaconGrid; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 7: PaneGrid; SolidLayers
+    {1.0f, 0.020f, 0.000f, 0.020f},
+    // slot 8: BeaconGrid; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 9: BeaconGrid; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 10: BrickWall; SolidLayers
+    {1.0f, 0.020f, 0.100f, 0.000f},
+    // slot 11: DenseRings; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 12: DenseRings; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 13: Herringbone; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 14: GlowCells; SolidLayers
+    {0.6f, 0.020f, 0.000f, 0.000f},
+    // slot 15: Meander; SolidLayers
+    {0.6f, 0.020f, 0.000f, 0.020f},
+    // slot 16: SpiralLines; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.020f},
+    // slot 17: DiamondLattice; DiagonalBands SolidLayers
+    {0.6f, 0.040f, 0.000f, 0.000f},
+    // slot 18: ChordRings; DiagonalBands
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 19: BeaconGrid; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 20: silence
+    {1.0f, 0.0f, 0.0f, 0.0f},
+    // slot 21: DiamondWeave; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 22: CrossedBoxes; DiagonalBands
+    {0.6f, 0.040f, 0.000f, 0.000f},
+    // slot 23: DiamondWeave; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 24: DenseRings; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
 }};
 
 // Noise with its energy spread over eight octaves, each octave tilt times

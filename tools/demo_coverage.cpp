@@ -190,7 +190,7 @@ class TintSearch {
     std::printf("constexpr std::array<DemoTint, DemoSlotCount> Tints = {{\n");
     for (int slot = 0; slot < DemoSlotCount; ++slot) {
       if (slot == SilentSlot) {
-        std::printf("    {1.0f, 0.0f, 0.0f, 0.0f},  // slot %d: silence\n", slot);
+        std::printf("    // slot %d: silence\n    {1.0f, 0.0f, 0.0f, 0.0f},\n", slot);
         continue;
       }
       double bestScore = -1e9;
@@ -211,10 +211,10 @@ class TintSearch {
       tints[slot] = best;
       patterns.insert(bestOutcome.pattern);
       schemes.insert(bestOutcome.schemes.begin(), bestOutcome.schemes.end());
-      std::printf("    {%.1ff, %.3ff, %.3ff, %.3ff},  // slot %d: %s;", best.bedTilt, best.bedLevel,
-                  best.airLevel, best.midLevel, slot, bestOutcome.pattern.c_str());
+      std::printf("    // slot %d: %s;", slot, bestOutcome.pattern.c_str());
       for (const std::string& scheme : bestOutcome.schemes) std::printf(" %s", scheme.c_str());
-      std::printf("\n");
+      std::printf("\n    {%.1ff, %.3ff, %.3ff, %.3ff},\n", best.bedTilt, best.bedLevel,
+                  best.airLevel, best.midLevel);
       std::fflush(stdout);
     }
     std::printf("}};\n// expected: %zu patterns, %zu schemes\n", patterns.size(), schemes.size());
