@@ -144,7 +144,7 @@ constexpr double Slot(double index) { return index * SlotSeconds; }
 
 // Level units are roughly linear amplitudes; the master gain below keeps
 // the sum clear of clipping.
-const std::array<Section, 10> Arrangement = {{
+constexpr std::array<Section, 10> Arrangement = {{
     {{"quiet intro", Slot(0)}, {0.30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
     {{"steady beat", Slot(2)}, {0.15, 0.9, 0.5, 0.25, 0.45, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
     {{"beat panned left", Slot(6)}, {0.10, 0.9, 0.5, 0.25, 0.45, 0, 0, 0, 0, 0, 0, 0, -1, 2}},
@@ -240,6 +240,9 @@ DemoTint TintAt(double t, std::span<const DemoTint> tints) {
 
 constexpr double MasterGain = 0.32;
 
+constexpr int SilenceSection = 8;
+static_assert(Arrangement[SilenceSection].label.name == "silence");
+
 int SectionAt(double t) {
   int index = 0;
   for (int i = 0; i < static_cast<int>(Arrangement.size()); ++i) {
@@ -298,7 +301,7 @@ void DemoSample(uint64_t position, float& leftOut, float& rightOut,
   const auto n = static_cast<int64_t>(position);
   const double t = static_cast<double>(position) / SampleRate;
   const Mix mix = MixAt(t);
-  const bool silence = SectionAt(t) == 8;
+  const bool silence = SectionAt(t) == SilenceSection;
   const DemoTint tint = silence ? DemoTint{1.0f, 0.0f, 0.0f, 0.0f} : TintAt(t, tints);
 
   const double beatTime = std::fmod(t, Beat);
