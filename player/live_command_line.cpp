@@ -81,6 +81,44 @@ Status ParseTestResize(std::string_view text, WindowOptions& window) {
   return Ok();
 }
 
+// --test-keys FRAME:KEY,...: the key presses of the tests, KEY one of
+// space, left, right, f and q, each pressed just before frame FRAME.
+Status ParseTestKeys(std::string_view text, WindowOptions& window) {
+  const auto invalid = [&] {
+    return Error{"--test-keys needs FRAME:KEY,... with KEY space, left, right, f or q, not " +
+                 Quoted(text)};
+  };
+  using Key = WindowOptions::Key;
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    const size_t colon = item.find(':');
+    if (colon == std::string_view::npos) return invalid();
+    uint64_t frame = 0;
+    const std::string_view number = item.substr(0, colon), name = item.substr(colon + 1);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), frame);
+    if (error != std::errc{} || end != number.data() + number.size()) return invalid();
+    Key key;
+    if (name == "space") {
+      key = Key::Space;
+    } else if (name == "left") {
+      key = Key::Left;
+    } else if (name == "right") {
+      key = Key::Right;
+    } else if (name == "f") {
+      key = Key::Fullscreen;
+    } else if (name == "q") {
+      key = Key::Quit;
+    } else {
+      return invalid();
+    }
+    window.testKeys.emplace_back(frame, key);
+  }
+  if (window.testKeys.empty()) return invalid();
+  return Ok();
+}
+
 }  // namespace
 
 Status ParseLiveCommand(std::string_view name, std::span<const std::string_view> args,
@@ -149,6 +187,12 @@ Status ParseLiveCommand(std::string_view name, std::span<const std::string_view>
       auto v = value();
       if (!v) return v.error();
       if (auto parsed = ParseTestResize(*v, window); !parsed) {
+        return UsageError(parsed.error().message, name);
+      }
+    } else if (option == "--test-keys") {
+      auto v = value();
+      if (!v) return v.error();
+      if (auto parsed = ParseTestKeys(*v, window); !parsed) {
         return UsageError(parsed.error().message, name);
       }
     } else if (arg.size() > 1 && arg.starts_with("-")) {

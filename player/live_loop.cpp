@@ -37,6 +37,20 @@ KeyAction ActionFor(const SDL_KeyboardEvent& key) {
   }
 }
 
+// The event a key of --test-keys makes, as if typed.
+void PressTestKey(WindowOptions::Key key) {
+  using Key = WindowOptions::Key;
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = key == Key::Space   ? SDLK_SPACE
+                         : key == Key::Left  ? SDLK_LEFT
+                         : key == Key::Right ? SDLK_RIGHT
+                         : key == Key::Quit  ? SDLK_q
+                                             : SDLK_f;
+  SDL_PushEvent(&event);
+}
+
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -109,6 +123,9 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
 
   for (uint64_t frames = 0;;) {
     if (InterruptionRequested()) return Error{"interrupted", 130};
+    for (const auto& [at, key] : options.testKeys) {
+      if (at == frames) PressTestKey(key);
+    }
     bool quit = false;
     for (SDL_Event event; SDL_PollEvent(&event);) {
       switch (event.type) {
@@ -188,6 +205,11 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
     resize.AfterFrame(frames, window, drawn);
   }
 
+  if (options.stats) {
+    if (const std::string summary = audio.Summary(); !summary.empty()) {
+      std::printf("%s\n", summary.c_str());
+    }
+  }
   if (!options.screenshot.empty() && lastFrame.empty()) {
     return Error{"no frame was shown, so there is no screenshot to write"};
   }

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "live_options.h"
 #include "live_window.h"
 #include "orvalune_plugin.h"
@@ -29,6 +31,9 @@ class LiveAudio {
 
   // An audio device went away; an error when it was the one in use.
   virtual Status DeviceRemoved(SDL_AudioDeviceID id, bool capture) = 0;
+
+  // The closing line of --stats, if there is one, e.g. where playing stopped.
+  virtual std::string Summary() const { return ""; }
 };
 
 // Runs until the window is closed, Q or Esc, the end of the sound, the

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "result.h"
 
@@ -26,6 +28,9 @@ struct WindowOptions {
   std::string screenshot;    // the last frame shown, as a PNG, when the player stops
   uint64_t resizeAfter = 0;  // with resizeTo: resize the window after this many frames
   std::optional<std::pair<int, int>> resizeTo;
+  // Key presses the tests make, each before the given frame.
+  enum class Key { Space, Left, Right, Fullscreen, Quit };
+  std::vector<std::pair<uint64_t, Key>> testKeys;
 };
 
 struct PlayOptions {

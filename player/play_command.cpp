@@ -4,6 +4,7 @@
 // moment, by the sound card's progress rather than the decoder's.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "audio_playback.h"
@@ -77,10 +78,15 @@ class PlayedTrack final : public LiveAudio {
   Status Seek(double seconds) override {
     const double target = clock_.position() + seconds * SampleRate;
     const auto start = static_cast<uint64_t>(std::max(0.0, target));
-    auto feed = PlaybackFeed::Open(options_.input, options_.demo, start);
-    if (!feed) return feed.error();
+    auto moved = feed_->MoveTo(start);
+    if (!moved) return moved.error();
+    if (!*moved) {
+      // Further back than the feed keeps: from the top of the track.
+      auto feed = PlaybackFeed::Open(options_.input, options_.demo, start);
+      if (!feed) return feed.error();
+      feed_ = std::move(feed).value();
+    }
     playback_.Clear();
-    feed_ = std::move(feed).value();
     drainedAt_ = -1.0;
     const int64_t heard = static_cast<int64_t>(start) - playback_.buffer_samples();
     clock_.Reset(static_cast<double>(heard));
@@ -90,6 +96,12 @@ class PlayedTrack final : public LiveAudio {
   Status DeviceRemoved(SDL_AudioDeviceID id, bool capture) override {
     if (capture || id != playback_.id()) return Ok();
     return Error{"the sound card was disconnected"};
+  }
+
+  std::string Summary() const override {
+    char line[64];
+    std::snprintf(line, sizeof line, "stopped at %.2f s", clock_.position() / SampleRate);
+    return line;
   }
 
  private:

@@ -75,14 +75,31 @@ Status PlaybackFeed::TopUp(AudioPlayback& output, int64_t heard, bool fill) {
     queuedEnd_ += count;
   }
 
-  // What lies well behind the heard position is needed no more; a margin
-  // stays for the clock's small steps back.
-  const int64_t keep = heard - SpectrumWindowSize - SampleRate / 2;
+  // What lies well behind the heard position is needed no more.
+  const int64_t keep = heard - SpectrumWindowSize - static_cast<int64_t>(HistorySamples);
   if (keep > static_cast<int64_t>(keptFrom_)) {
     keptFrom_ = static_cast<uint64_t>(keep);
     window_.DropBefore(keptFrom_);
   }
   return Ok();
+}
+
+Result<bool> PlaybackFeed::MoveTo(uint64_t position) {
+  const uint64_t earliest = keptFrom_ == 0 ? 0 : keptFrom_ + SpectrumWindowSize;
+  if (position < earliest) return false;
+  if (position > window_.held_end()) {
+    // Ahead of what has been read: read through to it, keeping the window
+    // the spectrum needs before it.
+    const uint64_t from = position - SpectrumWindowSize;
+    if (from > window_.held_end()) {
+      if (auto skipped = window_.SkipTo(from); !skipped) return skipped.error();
+      keptFrom_ = from;
+    }
+    if (auto read = window_.FillTo(position + 1); !read) return read.error();
+  }
+  start_ = position;
+  queuedEnd_ = position;
+  return true;
 }
 
 void PlaybackFeed::FillSpectrum(HostSpectrum& spectrum, int64_t heard, OrvaluneAudioFrame& frame) {

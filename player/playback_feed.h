@@ -22,6 +22,9 @@ class PlaybackFeed {
   // How far ahead of the heard position the queue is kept: enough to ride
   // out a slow frame or two.
   static constexpr uint64_t LeadSamples = SampleRate / 4;
+  // How much of what has been heard is kept, so that a step back (the Left
+  // key) needs no decoding from the start of the track: 30 s, 10 MB.
+  static constexpr uint64_t HistorySamples = 30 * SampleRate;
 
   // The track from path (or the demo track), from sample position start on.
   static Result<std::unique_ptr<PlaybackFeed>> Open(const std::string& path, bool demo,
@@ -30,6 +33,13 @@ class PlaybackFeed {
   // Reads and queues until LeadSamples lie queued beyond heard, or the track
   // has ended, reading at most a few steps per call unless fill is set.
   Status TopUp(AudioPlayback& output, int64_t heard, bool fill = false);
+
+  // Moves playing to position without opening the track again: anywhere
+  // from HistorySamples before what is heard now to any point ahead (which
+  // is read through).  Returns false when position lies further back; the
+  // track must then be opened anew.  Whatever was queued is the caller's
+  // to clear.
+  Result<bool> MoveTo(uint64_t position);
 
   // Both channels of the spectrum of what is heard at position heard.
   void FillSpectrum(HostSpectrum& spectrum, int64_t heard, OrvaluneAudioFrame& frame);

@@ -11,9 +11,9 @@ Result<Command> Parse(std::initializer_list<std::string_view> args) {
 }
 
 TEST(LiveCommandLine, PlayWithEveryOption) {
-  auto command =
-      Parse({"play", "song.flac", "--size=640x360", "--fullscreen", "--stats", "--frames", "90",
-             "--screenshot", "last.png", "--test-resize", "30:320x200"});
+  auto command = Parse({"play", "song.flac", "--size=640x360", "--fullscreen", "--stats",
+                        "--frames", "90", "--screenshot", "last.png", "--test-resize", "30:320x200",
+                        "--test-keys", "5:space,12:left,12:right,40:f,59:q"});
   ASSERT_TRUE(command) << command.error().message;
   ASSERT_EQ(command->kind, CommandKind::Play);
   const PlayOptions& play = command->play;
@@ -27,6 +27,10 @@ TEST(LiveCommandLine, PlayWithEveryOption) {
   EXPECT_EQ(play.window.screenshot, "last.png");
   EXPECT_EQ(play.window.resizeAfter, 30u);
   EXPECT_EQ(play.window.resizeTo, (std::pair{320, 200}));
+  using Key = WindowOptions::Key;
+  const std::vector<std::pair<uint64_t, Key>> keys = {
+      {5, Key::Space}, {12, Key::Left}, {12, Key::Right}, {40, Key::Fullscreen}, {59, Key::Quit}};
+  EXPECT_EQ(play.window.testKeys, keys);
 }
 
 TEST(LiveCommandLine, DefaultsDemoAndDevices) {
@@ -82,6 +86,9 @@ TEST(LiveCommandLine, UsageErrorsExitWithTwo) {
       {{"play", "a.mp3", "--fullscreen=1"}, "takes no value"},
       {{"play", "a.mp3", "--test-resize", "30"}, "N:WxH"},
       {{"play", "a.mp3", "--test-resize", "0:320x200"}, "N:WxH"},
+      {{"play", "a.mp3", "--test-keys", "10:up"}, "FRAME:KEY"},
+      {{"play", "a.mp3", "--test-keys", "10"}, "FRAME:KEY"},
+      {{"play", "a.mp3", "--test-keys", ""}, "FRAME:KEY"},
       {{"live", "song.mp3"}, "takes no input file"},
       {{"live", "--demo"}, "unknown option '--demo'"},
       {{"live", "--device", ""}, "device name is empty"},

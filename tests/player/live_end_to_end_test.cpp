@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -47,12 +48,14 @@ bool HaveXvfbRun() {
 // suppression can name.  The player's own code is leak-checked by the
 // runs that open no window.
 // program replaces the player as what is run, when given.
+// Runs started together by one test give each a different slot.
 std::vector<std::string> InXvfb(const std::vector<std::string>& args,
-                                const std::vector<std::string>& program = {}) {
+                                const std::vector<std::string>& program = {}, int slot = 0) {
   std::vector<std::string> argv = {"env", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
-  const std::vector<std::string> xvfb = {"xvfb-run", "-a",
-                                         "-n",       std::to_string(100 + getpid() % 20000),
-                                         "-s",       "-screen 0 1024x768x24"};
+  const std::vector<std::string> xvfb = {
+      "xvfb-run", "-a",
+      "-n",       std::to_string(100 + (getpid() % 8000) * 8 + slot),
+      "-s",       "-screen 0 1024x768x24"};
   argv.insert(argv.end(), xvfb.begin(), xvfb.end());
   if (program.empty()) {
     argv.push_back(PlayerPath());
@@ -146,6 +149,48 @@ TEST(LivePlay, AShortFileEndsOnItsOwnWithStats) {
   EXPECT_GT(seconds, 0.6);
   EXPECT_LT(seconds, 8.0);
   EXPECT_NE(run.out.find("renderer "), std::string::npos) << run.out;
+}
+
+// Where --stats says playing stopped, in seconds of the track.
+double StoppedAt(const ProcessResult& run) {
+  const size_t at = run.out.rfind("stopped at ");
+  return at == std::string::npos ? -1.0 : std::atof(run.out.c_str() + at + 11);
+}
+
+TEST(LivePlay, KeysSeekAndPause) {
+  REQUIRE_XVFB();
+  // 60 frames, a second at 60 frames a second, with keys pressed on the way.
+  const std::vector<std::string> keys = {
+      "",                  // 0: plain
+      "10:right",          // 1: 10 s ahead, read through
+      "10:right,20:left",  // 2: and back, before what was kept: the track opened anew
+      "50:left",           // 3: back to the start, within what was kept
+      "10:space",          // 4: paused from frame 10 on
+      "10:space,40:space"  // 5: paused for 30 frames
+  };
+  std::vector<std::unique_ptr<RunningProgram>> runs;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::vector<std::string> args = {"play",   "--demo", "--frames", "60",
+                                     "--size", "96x54",  "--stats"};
+    if (!keys[i].empty()) args.insert(args.end(), {"--test-keys", keys[i]});
+    runs.push_back(std::make_unique<RunningProgram>(InXvfb(args, {}, static_cast<int>(i))));
+  }
+  std::vector<double> stopped;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const ProcessResult run = runs[i]->Wait();
+    ASSERT_EQ(run.exitStatus, 0) << keys[i] << ": " << run.err;
+    stopped.push_back(StoppedAt(run));
+    ASSERT_GE(stopped.back(), 0.0) << keys[i] << ": " << run.out;
+  }
+  // Compared with the plain run, so that a slow machine's frame rate
+  // moves every case alike.
+  const double plain = stopped[0];
+  EXPECT_GT(plain, 0.3);
+  EXPECT_NEAR(stopped[1] - plain, 10.0, 0.5);
+  EXPECT_NEAR(stopped[2], plain, 0.5);
+  EXPECT_LT(stopped[3], plain * 0.5);
+  EXPECT_LT(stopped[4], plain * 0.4);
+  EXPECT_NEAR(stopped[5], plain * 0.5, plain * 0.25);
 }
 
 TEST(LivePlay, CtrlCStopsCleanly) {
