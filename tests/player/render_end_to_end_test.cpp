@@ -189,6 +189,33 @@ TEST(Snapshot, WritesAPngOfTheRequestedSize) {
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"frame.png"});
 }
 
+TEST(Snapshot, ShowsTheFrameThatTheVideoShowsAtThatTime) {
+  ScratchFolder folder;
+  const ProcessResult render = RunProgram({PlayerPath(), "render", "--demo", "--duration", "3",
+                                           "--size", "160x90", "-o", folder / "clip.mp4"});
+  ASSERT_EQ(render.exitStatus, 0) << render.err;
+  const ProcessResult snapshot = RunProgram({PlayerPath(), "snapshot", "--demo", "--at", "2.5",
+                                             "--size", "160x90", "-o", folder / "frame.png"});
+  ASSERT_EQ(snapshot.exitStatus, 0) << snapshot.err;
+  const auto frames = RgbFrames(folder / "clip.mp4");
+  ASSERT_EQ(frames.size(), 180u);
+  const std::string still = RunProgram({"ffmpeg", "-v", "error", "-i", folder / "frame.png", "-f",
+                                        "rawvideo", "-pix_fmt", "rgb24", "-"})
+                                .out;
+  ASSERT_EQ(still.size(), frames[150].size());
+  // Compression blurs the video's frames, but frame 150 (2.5 s at 60 fps)
+  // must still be closer to the image than its neighbours are.
+  auto distance = [&](const std::string& frame) {
+    long sum = 0;
+    for (size_t i = 0; i < frame.size(); ++i) {
+      sum += std::abs(static_cast<unsigned char>(frame[i]) - static_cast<unsigned char>(still[i]));
+    }
+    return sum;
+  };
+  EXPECT_LT(distance(frames[150]), distance(frames[149]));
+  EXPECT_LT(distance(frames[150]), distance(frames[151]));
+}
+
 TEST(Interruption, CtrlCStopsCleanlyAndLeavesNoFile) {
   ScratchFolder folder;
   const std::string output = folder / "demo.mp4";
