@@ -118,6 +118,12 @@ void BuildSectionProfile(TunnelSection& section, float radiusScale, float shapeP
                          float shapeMix, float profileTwist);
 
 // centre + x right + y up, evaluated wide and rounded once per component.
-Vec3 PointInFrame(Vec3 centre, Vec3 right, Vec3 up, double x, double y);
+// Inline: the overlays set thousands of wall points a frame, and the call
+// with its vector result in memory cost as much as the sum.
+inline Vec3 PointInFrame(Vec3 centre, Vec3 right, Vec3 up, double x, double y) {
+  return {static_cast<float>(centre.x + x * right.x + y * up.x),
+          static_cast<float>(centre.y + x * right.y + y * up.y),
+          static_cast<float>(centre.z + x * right.z + y * up.z)};
+}
 
 }  // namespace orvalune

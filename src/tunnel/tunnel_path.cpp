@@ -78,11 +78,6 @@ void GrowRing(TunnelSection (&sections)[TunnelRings], const TunnelControls& cont
 
 }  // namespace
 
-Vec3 PointInFrame(Vec3 centre, Vec3 right, Vec3 up, double x, double y) {
-  return {Store(centre.x + x * right.x + y * up.x), Store(centre.y + x * right.y + y * up.y),
-          Store(centre.z + x * right.z + y * up.z)};
-}
-
 Tunnel::Tunnel() {
   for (TunnelSection& section : sections) {
     section.position = {0, 0, 0};
