@@ -30,6 +30,10 @@ struct OutputFormatCloser {
 };
 using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatCloser>;
 
+// Enough slices to keep the conversion well below the time of a frame at
+// 1080p, few enough to leave the encoder's own threads their cores.
+constexpr int ConversionThreads = 6;
+
 Error Failure(const std::string& what, int code) {
   return Error{what + ": " + FfmpegErrorText(code)};
 }
@@ -105,6 +109,7 @@ struct VideoEncoder::State {
   AVStream* audioStream = nullptr;
   Scaler scaler;
   Frame picture{av_frame_alloc()};
+  Frame source{av_frame_alloc()};  // describes the pixels of the frame being written
   Frame sound{av_frame_alloc()};
   Packet packet{av_packet_alloc()};
   int width = 0, height = 0;
@@ -158,7 +163,12 @@ VideoEncoder::~VideoEncoder() = default;
 Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoFormat& format,
                                         std::string& notice) {
   auto state = std::make_unique<State>();
-  if (!state->picture || !state->sound || !state->packet) return Error{"out of memory"};
+  if (!state->picture || !state->source || !state->sound || !state->packet) {
+    return Error{"out of memory"};
+  }
+  state->source->format = AV_PIX_FMT_BGR0;
+  state->source->width = format.width;
+  state->source->height = format.height;
   state->width = format.width;
   state->height = format.height;
 
@@ -212,10 +222,21 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
 
   // The frames arrive as 0x00RRGGBB words: bytes B, G, R, unused in memory.
   // Full-range RGB goes to limited-range BT.709, as the stream is tagged.
-  state->scaler.reset(sws_getContext(format.width, format.height, AV_PIX_FMT_BGR0, format.width,
-                                     format.height, AV_PIX_FMT_YUV420P,
-                                     SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-  if (!state->scaler) return Error{"cannot set up the pixel conversion"};
+  // The conversion runs in slices on several threads (it costs more than
+  // drawing the frame; the slices give the same pixels as one pass).
+  state->scaler.reset(sws_alloc_context());
+  SwsContext* scaler = state->scaler.get();
+  if (!scaler) return Error{"out of memory"};
+  av_opt_set_int(scaler, "srcw", format.width, 0);
+  av_opt_set_int(scaler, "srch", format.height, 0);
+  av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
+  av_opt_set_int(scaler, "dstw", format.width, 0);
+  av_opt_set_int(scaler, "dsth", format.height, 0);
+  av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+  av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
+  av_opt_set_int(scaler, "threads", ConversionThreads, 0);
+  result = sws_init_context(scaler, nullptr, nullptr);
+  if (result < 0) return Failure("cannot set up the pixel conversion", result);
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(state->scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
@@ -239,9 +260,12 @@ Status VideoEncoder::WriteFrame(std::span<const uint32_t> pixels) {
   const auto start = Clock::now();
   int result = av_frame_make_writable(s.picture.get());
   if (result < 0) return Failure("cannot encode", result);
-  const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(pixels.data())};
-  const int stride[1] = {s.width * 4};
-  sws_scale(s.scaler.get(), source, stride, 0, s.height, s.picture->data, s.picture->linesize);
+  // The frame as FFmpeg describes it, borrowing the caller's pixels.
+  s.source->data[0] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels.data()));
+  s.source->linesize[0] = s.width * 4;
+  result = sws_scale_frame(s.scaler.get(), s.picture.get(), s.source.get());
+  s.source->data[0] = nullptr;
+  if (result < 0) return Failure("cannot convert the frame", result);
   s.picture->pts = s.videoPts++;
   Status status = s.Encode(s.video.get(), s.videoStream, s.picture.get());
   s.videoSeconds += SecondsSince(start);
