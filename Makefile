@@ -11,8 +11,9 @@ CMAKE_FLAGS ?=
 BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev \
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg \
   libsdl2-dev libasound2-dev
-# Only the tests need these: the window tests run the player in a virtual X server.
-TEST_PACKAGES := xvfb xauth
+# Only the tests need these: the window tests run the player in a virtual X
+# server, and one listens to a private sound server's output through its monitor.
+TEST_PACKAGES := xvfb xauth pulseaudio
 
 .PHONY: all deps test-deps configure build demo test test-sanitize fuzz bench format format-check clean
 

@@ -1,5 +1,7 @@
 // orvalune live: the visualiser on what a capture device hears, on the
 // library's own clock, with each frame's spectrum from the newest samples.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "audio_capture.h"
@@ -24,7 +26,18 @@ class CapturedSound final : public LiveAudio {
     capture_.Drain(recent_);
     spectrum_.Compute(recent_.left().data(), frame.spectrum[0]);
     spectrum_.Compute(recent_.right().data(), frame.spectrum[1]);
+    ++frames_;
+    const uint8_t* bytes = &frame.spectrum[0][0];
+    if (std::any_of(bytes, bytes + sizeof frame.spectrum, [](uint8_t b) { return b != 0; })) {
+      ++framesWithSound_;
+    }
     return true;
+  }
+
+  // Tells a user whether the device heard anything at all.
+  std::string Summary() const override {
+    return "sound in " + std::to_string(framesWithSound_) + " of " + std::to_string(frames_) +
+           " frames";
   }
 
   Status DeviceRemoved(SDL_AudioDeviceID id, bool capture) override {
@@ -39,6 +52,7 @@ class CapturedSound final : public LiveAudio {
   HostSpectrum& spectrum_;
   std::string deviceName_;
   RecentSamples recent_;
+  uint64_t frames_ = 0, framesWithSound_ = 0;
 };
 
 Status ListDevices() {

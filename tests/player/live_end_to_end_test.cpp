@@ -20,12 +20,11 @@
 namespace orvalune::player::testing {
 namespace {
 
-bool HaveXvfbRun() {
+bool HaveProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path ? path : "");
   for (std::string folder; std::getline(folders, folder, ':');) {
-    if (!folder.empty() &&
-        access((std::filesystem::path(folder) / "xvfb-run").c_str(), X_OK) == 0) {
+    if (!folder.empty() && access((std::filesystem::path(folder) / name).c_str(), X_OK) == 0) {
       return true;
     }
   }
@@ -33,7 +32,7 @@ bool HaveXvfbRun() {
 }
 
 #define REQUIRE_XVFB()                                                                       \
-  if (!HaveXvfbRun()) {                                                                      \
+  if (!HaveProgram("xvfb-run")) {                                                            \
     GTEST_SKIP() << "xvfb-run is not installed (Debian's xvfb and xauth): the window tests " \
                     "need a virtual X server";                                               \
   }
@@ -47,11 +46,15 @@ bool HaveXvfbRun() {
 // to the end, some in libraries SDL has unloaded by then, which no
 // suppression can name.  The player's own code is leak-checked by the
 // runs that open no window.
+//
 // program replaces the player as what is run, when given.
-// Runs started together by one test give each a different slot.
+// Runs started together by one test give each a different slot.  env
+// holds further NAME=VALUE settings, which win over the ones above.
 std::vector<std::string> InXvfb(const std::vector<std::string>& args,
-                                const std::vector<std::string>& program = {}, int slot = 0) {
+                                const std::vector<std::string>& program = {}, int slot = 0,
+                                const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv = {"env", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+  argv.insert(argv.end(), env.begin(), env.end());
   const std::vector<std::string> xvfb = {
       "xvfb-run", "-a",
       "-n",       std::to_string(100 + (getpid() % 8000) * 8 + slot),
@@ -127,17 +130,21 @@ TEST(LivePlay, FramesFollowAResize) {
   EXPECT_GT(shot.LitShare(), 0.0);
 }
 
-TEST(LivePlay, AShortFileEndsOnItsOwnWithStats) {
-  REQUIRE_XVFB();
-  ScratchFolder folder;
-  // 0.6 s of a 440 Hz tone.
+// Interleaved stereo 16-bit samples of a 440 Hz tone.
+std::vector<int16_t> Tone(double seconds) {
   std::vector<int16_t> samples;
-  for (int i = 0; i < 26460; ++i) {
+  for (int i = 0; i < static_cast<int>(seconds * 44100); ++i) {
     const auto value = static_cast<int16_t>(8000.0 * std::sin(i * 2.0 * 3.14159265 * 440 / 44100));
     samples.push_back(value);
     samples.push_back(value);
   }
-  WriteWav(folder / "tone.wav", 44100, 2, samples);
+  return samples;
+}
+
+TEST(LivePlay, AShortFileEndsOnItsOwnWithStats) {
+  REQUIRE_XVFB();
+  ScratchFolder folder;
+  WriteWav(folder / "tone.wav", 44100, 2, Tone(0.6));
   const auto started = std::chrono::steady_clock::now();
   const ProcessResult run =
       RunProgram(InXvfb({"play", folder / "tone.wav", "--size", "160x90", "--stats"}));
@@ -230,6 +237,70 @@ TEST(LiveInput, DummyCaptureDeviceRuns) {
   EXPECT_EQ(unknown.exitStatus, 1);
   EXPECT_NE(unknown.err.find("no capture device is called 'no such microphone'"), std::string::npos)
       << unknown.err;
+}
+
+// A PulseAudio server of the test's own, as on a desktop, with one output
+// that plays nowhere (a null sink) and so one monitor to capture from.
+class PrivatePulseServer {
+ public:
+  PrivatePulseServer() {
+    server_ = std::make_unique<RunningProgram>(std::vector<std::string>{
+        "env", Env()[0], Env()[1], "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+        "-L", "module-null-sink sink_name=orvalune_test", "-L", "module-native-protocol-unix"});
+    for (int tries = 0; tries < 100 && !ready(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  bool ready() const { return std::filesystem::exists(runtime_.path() / "pulse" / "native"); }
+  // What a client needs to find this server.
+  std::vector<std::string> Env() const {
+    return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "HOME=" + home_.path().string(),
+            "SDL_AUDIODRIVER=pulseaudio"};
+  }
+
+ private:
+  ScratchFolder runtime_, home_;
+  std::unique_ptr<RunningProgram> server_;  // stopped first, before its folders go
+};
+
+int FramesWithSound(const ProcessResult& run) {
+  const size_t at = run.out.rfind("sound in ");
+  return at == std::string::npos ? -1 : std::atoi(run.out.c_str() + at + 9);
+}
+
+TEST(LiveInput, TheMonitorOfAnOutputHearsWhatIsPlaying) {
+  REQUIRE_XVFB();
+  if (!HaveProgram("pulseaudio")) GTEST_SKIP() << "pulseaudio is not installed";
+  PrivatePulseServer pulse;
+  ASSERT_TRUE(pulse.ready()) << "the test's PulseAudio server did not start";
+  auto listen = [&](const char* frames) {
+    return std::vector<std::string>{"live", "--device", "monitor", "--frames",
+                                    frames, "--size",   "96x54",   "--stats"};
+  };
+  // The listing and a listen in silence, side by side.
+  std::vector<std::string> list = {"env"};
+  for (const std::string& setting : pulse.Env()) list.push_back(setting);
+  list.insert(list.end(), {PlayerPath(), "live", "--list-devices"});
+  RunningProgram listing(list);
+  const ProcessResult quiet = RunProgram(InXvfb(listen("10"), {}, 0, pulse.Env()));
+  ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
+  EXPECT_EQ(FramesWithSound(quiet), 0) << quiet.out;
+  const ProcessResult listed = listing.Wait();
+  ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+  EXPECT_NE(listed.out.find("Monitor of"), std::string::npos) << listed.out;
+
+  // A tone played into the output for two seconds, and listened to for
+  // two through its monitor, both started at once.  A null sink passes
+  // sound on to its monitor a second or more late, so only the end of the
+  // listening hears it.
+  ScratchFolder folder;
+  WriteWav(folder / "tone.wav", 44100, 2, Tone(2.0));
+  RunningProgram player(
+      InXvfb({"play", folder / "tone.wav", "--size", "96x54"}, {}, 1, pulse.Env()));
+  const ProcessResult heard = RunProgram(InXvfb(listen("120"), {}, 2, pulse.Env()));
+  ASSERT_EQ(heard.exitStatus, 0) << heard.err;
+  EXPECT_GE(FramesWithSound(heard), 5) << heard.out;
+  EXPECT_EQ(player.Wait().exitStatus, 0);
 }
 
 TEST(LiveInput, ListingWithoutASoundCardSaysSo) {
