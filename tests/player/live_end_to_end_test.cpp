@@ -252,6 +252,11 @@ class PrivatePulseServer {
     }
   }
   bool ready() const { return std::filesystem::exists(runtime_.path() / "pulse" / "native"); }
+  // Stops the server, as when a desktop's sound server dies.
+  void Stop() {
+    server_->Signal(SIGTERM);
+    server_->Wait();
+  }
   // What a client needs to find this server.
   std::vector<std::string> Env() const {
     return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "HOME=" + home_.path().string(),
@@ -301,6 +306,25 @@ TEST(LiveInput, TheMonitorOfAnOutputHearsWhatIsPlaying) {
   ASSERT_EQ(heard.exitStatus, 0) << heard.err;
   EXPECT_GE(FramesWithSound(heard), 5) << heard.out;
   EXPECT_EQ(player.Wait().exitStatus, 0);
+}
+
+TEST(LiveErrors, ALostSoundServerEndsBothCommandsWithOneLine) {
+  REQUIRE_XVFB();
+  if (!HaveProgram("pulseaudio")) GTEST_SKIP() << "pulseaudio is not installed";
+  PrivatePulseServer pulse;
+  ASSERT_TRUE(pulse.ready()) << "the test's PulseAudio server did not start";
+  // At most ten seconds each, should the loss go unnoticed.
+  RunningProgram player(
+      InXvfb({"play", "--demo", "--frames", "600", "--size", "96x54"}, {}, 0, pulse.Env()));
+  RunningProgram listener(InXvfb(
+      {"live", "--device", "monitor", "--frames", "600", "--size", "96x54"}, {}, 1, pulse.Env()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  pulse.Stop();
+  const ProcessResult played = player.Wait(), listened = listener.Wait();
+  EXPECT_EQ(played.exitStatus, 1) << played.err;
+  EXPECT_EQ(played.err, "orvalune: the sound card was disconnected\n");
+  EXPECT_EQ(listened.exitStatus, 1) << listened.err;
+  EXPECT_EQ(listened.err, "orvalune: 'Monitor of Null Output' was disconnected\n");
 }
 
 TEST(LiveInput, ListingWithoutASoundCardSaysSo) {
