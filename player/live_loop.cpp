@@ -116,7 +116,7 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
   std::vector<uint32_t> lastFrame;
   int lastWidth = 0, lastHeight = 0;
   if (options.stats) {
-    std::printf("renderer %s, %s\n", window.renderer_name(),
+    std::printf("window \"%s\", renderer %s, %s\n", window.title(), window.renderer_name(),
                 window.vsync() ? "in step with the display" : "paced by the player");
     std::fflush(stdout);
   }

@@ -49,6 +49,7 @@ class LiveWindow {
 
   bool vsync() const { return vsync_; }
   const char* renderer_name() const { return rendererName_; }
+  const char* title() const { return SDL_GetWindowTitle(window_.get()); }
   Uint32 id() const { return SDL_GetWindowID(window_.get()); }
 
  private:

@@ -104,9 +104,12 @@ Image ReadPng(const std::string& path) {
 TEST(LivePlay, DemoRunsDrawsAndWritesTheLastFrame) {
   REQUIRE_XVFB();
   ScratchFolder folder;
-  const ProcessResult run = RunProgram(InXvfb({"play", "--demo", "--frames", "180", "--size",
-                                               "320x180", "--screenshot", folder / "out.png"}));
+  const ProcessResult run =
+      RunProgram(InXvfb({"play", "--demo", "--frames", "180", "--size", "320x180", "--screenshot",
+                         folder / "out.png", "--stats"}));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("window \"The demo track \u2014 Orvalune\""), std::string::npos)
+      << run.out;
   const Image shot = ReadPng(folder / "out.png");
   EXPECT_EQ(shot.width, 320);
   EXPECT_EQ(shot.height, 180);
@@ -145,9 +148,14 @@ TEST(LivePlay, AShortFileEndsOnItsOwnWithStats) {
   REQUIRE_XVFB();
   ScratchFolder folder;
   WriteWav(folder / "tone.wav", 44100, 2, Tone(0.6));
+  // Tagged, for the window's title.
+  ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-i", folder / "tone.wav", "-metadata",
+                        "title=Test Tone", "-metadata", "artist=The Testers", folder / "tone.flac"})
+                .exitStatus,
+            0);
   const auto started = std::chrono::steady_clock::now();
   const ProcessResult run =
-      RunProgram(InXvfb({"play", folder / "tone.wav", "--size", "160x90", "--stats"}));
+      RunProgram(InXvfb({"play", folder / "tone.flac", "--size", "160x90", "--stats"}));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -155,7 +163,9 @@ TEST(LivePlay, AShortFileEndsOnItsOwnWithStats) {
   // Played in real time: not cut short, and not left running.
   EXPECT_GT(seconds, 0.6);
   EXPECT_LT(seconds, 8.0);
-  EXPECT_NE(run.out.find("renderer "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("window \"The Testers - Test Tone \u2014 Orvalune\", renderer "),
+            std::string::npos)
+      << run.out;
 }
 
 // Where --stats says playing stopped, in seconds of the track.
