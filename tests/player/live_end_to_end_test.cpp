@@ -144,6 +144,19 @@ std::vector<int16_t> Tone(double seconds) {
   return samples;
 }
 
+TEST(LivePlay, TheFullscreenKeyDrawsAtTheScreensSize) {
+  REQUIRE_XVFB();
+  ScratchFolder folder;
+  const ProcessResult run =
+      RunProgram(InXvfb({"play", "--demo", "--size", "160x90", "--frames", "40", "--test-keys",
+                         "10:f", "--screenshot", folder / "out.png"}));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const Image shot = ReadPng(folder / "out.png");
+  // The virtual screen is 1024x768.
+  EXPECT_EQ(shot.width, 1024);
+  EXPECT_EQ(shot.height, 768);
+}
+
 TEST(LivePlay, AShortFileEndsOnItsOwnWithStats) {
   REQUIRE_XVFB();
   ScratchFolder folder;
