@@ -9,9 +9,13 @@ std::string FrameStats::Add(double now, double renderSeconds, int width, int hei
   if (since_ < 0.0) {
     // The first frame only starts the count: the time before it was spent
     // opening the window, not showing frames.
-    since_ = now;
+    since_ = last_ = now;
     return "";
   }
+  // The longest gap between two frames shows a stutter that the average
+  // rate hides.
+  gapWorst_ = std::max(gapWorst_, now - last_);
+  last_ = now;
   ++frames_;
   renderTotal_ += renderSeconds;
   renderWorst_ = std::max(renderWorst_, renderSeconds);
@@ -19,12 +23,14 @@ std::string FrameStats::Add(double now, double renderSeconds, int width, int hei
   if (elapsed < 1.0) return "";
 
   char line[160];
-  std::snprintf(line, sizeof line, "%.1f fps, visualiser %.2f ms per frame (slowest %.2f), %dx%d",
-                frames_ / elapsed, 1000.0 * renderTotal_ / frames_, 1000.0 * renderWorst_, width,
-                height);
+  std::snprintf(line, sizeof line,
+                "%.1f fps (longest gap %.1f ms), visualiser %.2f ms per frame (slowest %.2f), "
+                "%dx%d",
+                frames_ / elapsed, 1000.0 * gapWorst_, 1000.0 * renderTotal_ / frames_,
+                1000.0 * renderWorst_, width, height);
   since_ = now;
   frames_ = 0;
-  renderTotal_ = renderWorst_ = 0.0;
+  renderTotal_ = renderWorst_ = gapWorst_ = 0.0;
   return line;
 }
 

@@ -16,8 +16,9 @@ class FrameStats {
 
  private:
   double since_ = -1.0;  // when the current second began; -1 before the first frame
+  double last_ = 0.0;    // when the previous frame was shown
   int frames_ = 0;
-  double renderTotal_ = 0.0, renderWorst_ = 0.0;
+  double renderTotal_ = 0.0, renderWorst_ = 0.0, gapWorst_ = 0.0;
 };
 
 }  // namespace orvalune::player

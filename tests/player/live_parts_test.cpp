@@ -125,12 +125,18 @@ TEST(FrameStats, OneLinePerSecond) {
   std::vector<std::string> lines;
   for (int frame = 1; frame <= 120; ++frame) {
     const double render = frame == 30 ? 0.005 : 0.002;
-    const std::string line = stats.Add(100.0 + frame / 60.0, render, 640, 360);
+    // Frame 90 comes 8 ms late and frame 91 on time again.
+    const double shown = 100.0 + frame / 60.0 + (frame == 90 ? 0.008 : 0.0);
+    const std::string line = stats.Add(shown, render, 640, 360);
     if (!line.empty()) lines.push_back(line);
   }
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "60.0 fps, visualiser 2.05 ms per frame (slowest 5.00), 640x360");
-  EXPECT_EQ(lines[1], "60.0 fps, visualiser 2.00 ms per frame (slowest 2.00), 640x360");
+  EXPECT_EQ(lines[0],
+            "60.0 fps (longest gap 16.7 ms), visualiser 2.05 ms per frame (slowest 5.00), "
+            "640x360");
+  EXPECT_EQ(lines[1],
+            "60.0 fps (longest gap 24.7 ms), visualiser 2.00 ms per frame (slowest 2.00), "
+            "640x360");
 }
 
 }  // namespace
