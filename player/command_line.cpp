@@ -11,7 +11,7 @@ namespace {
 constexpr const char* GeneralHelp =
     "usage: orvalune COMMAND [OPTIONS]\n"
     "\n"
-    "Renders music to video through the Orvalune visualiser.\n"
+    "Plays music with the Orvalune visualiser, or renders it to video.\n"
     "\n"
     "commands:\n"
     "  render     render an audio file (or the built-in demo track) to an MP4 video\n"

@@ -100,7 +100,9 @@ class PlayedTrack final : public LiveAudio {
 
   std::string Summary() const override {
     char line[64];
-    std::snprintf(line, sizeof line, "stopped at %.2f s", clock_.position() / SampleRate);
+    // Just before the start the position is a buffer's length below 0.
+    std::snprintf(line, sizeof line, "stopped at %.2f s",
+                  std::max(0.0, clock_.position()) / SampleRate);
     return line;
   }
 
