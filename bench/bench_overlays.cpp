@@ -1,6 +1,7 @@
-// The line overlays' Draw, each fully on, into a 1920 x 1080 frame, inside
-// a gently curving tube with the ring spacing of a running flight, with
-// every analyser peak high so the rails zigzag and the blocks stand tall.
+// Each overlay fully on, into a 1920 x 1080 frame inside a gently curving
+// tube with the ring spacing of a running flight, with and without the
+// drawing; and the director's whole frame in silence, when sparks, orbs,
+// comets and grid patches all show.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "overlays/grid_patches.h"
 #include "overlays/halo_rings.h"
+#include "overlays/overlay_director.h"
 #include "overlays/ring_gate.h"
 #include "overlays/wall_blocks.h"
 #include "overlays/zigzag_rails.h"
@@ -21,8 +23,8 @@ namespace {
 
 constexpr float kPhase = 0.37f;
 
-struct LineOverlayBenchScene {
-  LineOverlayBenchScene() : pixels(1920 * 1080) {
+struct OverlayBenchScene {
+  OverlayBenchScene() : pixels(1920 * 1080) {
     BuildRasterTables();
     TunnelControls warmUp;
     warmUp.speed = 2.0f;
@@ -57,6 +59,11 @@ struct LineOverlayBenchScene {
   Palette palette{};
 };
 
+OverlayBenchScene& Scene() {
+  static OverlayBenchScene scene;
+  return scene;
+}
+
 void IgnoreLine(float, float, float, float, uint32_t, uint32_t) {}
 void IgnoreSprite(float, float, float, uint32_t, SpriteHandle) {}
 
@@ -65,19 +72,19 @@ void IgnoreSprite(float, float, float, uint32_t, SpriteHandle) {}
 // fully on before each draw so that every iteration draws.
 template <typename Overlay>
 void DrawRepeatedly(benchmark::State& state, DrawPrimitives primitives) {
-  static LineOverlayBenchScene scene;
+  OverlayBenchScene& scene = Scene();
   const DrawPrimitives previous = SetDrawPrimitives(primitives);
   CurrentFrame.Set(scene.pixels.data(), 1920, 1080, 1920);
   CurrentFrame.Clear();
-  Overlay overlay;
+  auto overlay = std::make_unique<Overlay>();
   const OverlayContext context = scene.Context();
   for (auto _ : state) {
-    overlay.machine.state = On;
-    if constexpr (requires { overlay.machine.fade; }) overlay.machine.fade = 1.0f;
-    if constexpr (requires { overlay.machine.previousPhase; }) {
-      overlay.machine.previousPhase = kPhase;
+    overlay->machine.state = On;
+    if constexpr (requires { overlay->machine.fade; }) overlay->machine.fade = 1.0f;
+    if constexpr (requires { overlay->machine.previousPhase; }) {
+      overlay->machine.previousPhase = kPhase;
     }
-    overlay.Draw(1.0f, context);
+    overlay->Draw(1.0f, context);
     benchmark::DoNotOptimize(scene.pixels.data());
     benchmark::ClobberMemory();
   }
@@ -85,26 +92,50 @@ void DrawRepeatedly(benchmark::State& state, DrawPrimitives primitives) {
 }
 
 template <typename Overlay>
-void BM_LineOverlayDraw(benchmark::State& state) {
+void BM_OverlayDraw(benchmark::State& state) {
   DrawRepeatedly<Overlay>(state, FastPrimitives);
 }
 
 // The overlays' own share: wall points, projections and colours, with
 // primitives that draw nothing.
 template <typename Overlay>
-void BM_LineOverlayGeometryOnly(benchmark::State& state) {
+void BM_OverlayGeometryOnly(benchmark::State& state) {
   DrawRepeatedly<Overlay>(state, {&IgnoreLine, &IgnoreSprite});
 }
 
-#define LINE_OVERLAY_BENCHMARKS(Overlay)                                          \
-  BENCHMARK_TEMPLATE(BM_LineOverlayDraw, Overlay)->Unit(benchmark::kMicrosecond); \
-  BENCHMARK_TEMPLATE(BM_LineOverlayGeometryOnly, Overlay)->Unit(benchmark::kMicrosecond)
+#define OVERLAY_BENCHMARKS(Overlay)                                           \
+  BENCHMARK_TEMPLATE(BM_OverlayDraw, Overlay)->Unit(benchmark::kMicrosecond); \
+  BENCHMARK_TEMPLATE(BM_OverlayGeometryOnly, Overlay)->Unit(benchmark::kMicrosecond)
 
-LINE_OVERLAY_BENCHMARKS(WallBlocks);
-LINE_OVERLAY_BENCHMARKS(RingGate);
-LINE_OVERLAY_BENCHMARKS(HaloRings);
-LINE_OVERLAY_BENCHMARKS(ZigzagRails);
-LINE_OVERLAY_BENCHMARKS(GridPatches);
+OVERLAY_BENCHMARKS(SparkField);
+OVERLAY_BENCHMARKS(PaletteOrbs);
+OVERLAY_BENCHMARKS(CometStreaks);
+OVERLAY_BENCHMARKS(HelixDots);
+OVERLAY_BENCHMARKS(TumblingOctahedra);
+OVERLAY_BENCHMARKS(WallBlocks);
+OVERLAY_BENCHMARKS(RingGate);
+OVERLAY_BENCHMARKS(HaloRings);
+OVERLAY_BENCHMARKS(ZigzagRails);
+OVERLAY_BENCHMARKS(GridPatches);
+
+// One frame of the director with three ticks, from silence: every long-run
+// average is 0, so the four overlays whose conditions are "below" show.
+void BM_DirectorFrameInSilence(benchmark::State& state) {
+  OverlayBenchScene& scene = Scene();
+  CurrentFrame.Set(scene.pixels.data(), 1920, 1080, 1920);
+  CurrentFrame.Clear();
+  const SpectrumAnalyzer silence;
+  const OverlayContext context{silence, *scene.tunnel, *scene.colors, scene.palette, kPhase};
+  auto overlays = std::make_unique<OverlayObjects>();
+  OverlayDirector director;
+  for (auto _ : state) {
+    for (int tick = 0; tick < 3; ++tick) director.Tick(*overlays, silence);
+    director.Draw(*overlays, {}, context);
+    benchmark::DoNotOptimize(scene.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DirectorFrameInSilence)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace orvalune
