@@ -421,7 +421,8 @@ void SyntheticMusic::StartPassage() {
   for (double& p : pitch_) p = 10.0 + 200.0 * Uniform();
   // How ragged neighbouring bins are: the spectrum's smoothness picks the
   // wire pattern and the colour scheme, so it varies from passage to passage.
-  roughness_ = Uniform();
+  roughness_[0] = Uniform();
+  roughness_[1] = Uniform();
 }
 
 void SyntheticMusic::NextFrame(AudioFrame& frame) {
@@ -435,7 +436,10 @@ void SyntheticMusic::NextFrame(AudioFrame& frame) {
   for (int ch = 0; ch < 2; ++ch) {
     for (int bin = 0; bin < SpectrumBins; ++bin) {
       const double x = bin / 255.0;
-      const double jitter = 1.0 - roughness_ + 2.0 * roughness_ * Uniform();
+      // Up to 60 % of the bins left out: an empty bin beside a full one is
+      // as ragged as a spectrum gets.
+      const double rough = roughness_[bin < 50 ? 0 : 1];
+      const double jitter = Uniform() < 0.6 * rough ? 0.0 : 0.8 + 0.4 * Uniform();
       double v = 0.0;
       switch (passage()) {
         case Passage::Quiet:

@@ -55,7 +55,9 @@ class SyntheticMusic {
   int64_t framesLeft_ = 0;
   int64_t frameInPassage_ = 0;
   double pitch_[4] = {};
-  double roughness_ = 0.0;
+  // Below bin 50 and from there up, drawn apart: the pattern's two table
+  // axes read the smoothness of the low bins and of most of the spectrum.
+  double roughness_[2] = {};
 };
 
 // Collects values that are not finite or leave their range.
