@@ -108,10 +108,10 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-void RunScene(benchmark::State& state, const SceneSpec& spec, TunnelWidth width, FrameSize size,
+void RunScene(benchmark::State& state, const SceneSpec& setup, TunnelWidth width, FrameSize size,
               const Implementation& impl) {
   std::vector<uint32_t>& frame = FrameBuffer(size);
-  SetUpScene(spec, width);
+  SetUpScene(setup, width);
   if (!TunnelHasWidth(width)) {
     state.SkipWithError("the flight did not reach the ring radius");
     return;
@@ -120,7 +120,7 @@ void RunScene(benchmark::State& state, const SceneSpec& spec, TunnelWidth width,
   scene->Capture();
 
   const PixelWork work = CountPixelWork(frame.data(), size.width, size.height);
-  if (spec.allOverlays ? !EveryOverlayDrawing(Overlays) : AnyOverlayAwake(Overlays)) {
+  if (setup.allOverlays ? !EveryOverlayDrawing(Overlays) : AnyOverlayAwake(Overlays)) {
     state.SkipWithError("the overlays did not keep the scene's states");
     return;
   }
@@ -177,18 +177,18 @@ const bool registered = [] {
   static const std::vector<SceneSpec> scenes = AllScenes();
   for (const FrameSize size : FrameSizes) {
     for (const TunnelWidth width : {TunnelWidth::Narrowest, TunnelWidth::Widest}) {
-      for (const SceneSpec& spec : scenes) {
+      for (const SceneSpec& setup : scenes) {
         for (const Implementation& impl : Implementations) {
           const std::string name =
-              "Scene/" + spec.name + "/" + NameOf(width) + "/" + SizeName(size) + "/" + impl.name;
-          benchmark::RegisterBenchmark(name.c_str(), RunScene, spec, width, size, impl)
+              "Scene/" + setup.name + "/" + NameOf(width) + "/" + SizeName(size) + "/" + impl.name;
+          benchmark::RegisterBenchmark(name.c_str(), RunScene, setup, width, size, impl)
               ->UseManualTime()
               ->Unit(benchmark::kMillisecond);
         }
         if (size.width == FrameSizes[0].width) {
-          const std::string name = "Scene/" + spec.name + "/" + NameOf(width) + "/" +
+          const std::string name = "Scene/" + setup.name + "/" + NameOf(width) + "/" +
                                    SizeName(size) + "/" + NoDrawing.name;
-          benchmark::RegisterBenchmark(name.c_str(), RunScene, spec, width, size, NoDrawing)
+          benchmark::RegisterBenchmark(name.c_str(), RunScene, setup, width, size, NoDrawing)
               ->UseManualTime()
               ->Unit(benchmark::kMillisecond);
         }

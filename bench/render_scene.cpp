@@ -216,17 +216,17 @@ std::vector<SceneSpec> AllScenes() {
   return scenes;
 }
 
-void SetUpScene(const SceneSpec& spec, TunnelWidth width) {
+void SetUpScene(const SceneSpec& setup, TunnelWidth width) {
   Flight(width).Restore();
-  Patterns.fromPattern = spec.from;
-  Patterns.toPattern = spec.to;
-  Patterns.patternClock = spec.patternClock;
+  Patterns.fromPattern = setup.from;
+  Patterns.toPattern = setup.to;
+  Patterns.patternClock = setup.patternClock;
   Patterns.PatternRowFlag = 0;
   Coloring.SchemeColumnFlag = 0;
   ApplyLevelAverages(Analyzer, width);
   ApplyQuietCues(Analyzer);
   const float travelPhase = Driver.phases.travelPhase;
-  const int32_t state = spec.allOverlays ? On : Idle;
+  const int32_t state = setup.allOverlays ? On : Idle;
   ForEachMachine(Overlays, [&](auto& machine) { SetMachine(machine, state, travelPhase); });
 }
 

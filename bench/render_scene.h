@@ -59,7 +59,7 @@ struct SceneSpec {
 std::vector<SceneSpec> AllScenes();
 
 // Puts the components into the scene's state; nothing is drawn.
-void SetUpScene(const SceneSpec& spec, TunnelWidth width);
+void SetUpScene(const SceneSpec& setup, TunnelWidth width);
 
 // The spectrum every frame of a scene is rendered with.
 const AudioFrame& SceneAudio();
