@@ -108,7 +108,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-void RunScene(benchmark::State& state, const SceneSpec& setup, TunnelWidth width, FrameSize size,
+void RunScene(benchmark::State& state, const SceneSetup& setup, TunnelWidth width, FrameSize size,
               const Implementation& impl) {
   std::vector<uint32_t>& frame = FrameBuffer(size);
   SetUpScene(setup, width);
@@ -174,10 +174,10 @@ std::string SizeName(FrameSize size) {
 }
 
 const bool registered = [] {
-  static const std::vector<SceneSpec> scenes = AllScenes();
+  static const std::vector<SceneSetup> scenes = AllScenes();
   for (const FrameSize size : FrameSizes) {
     for (const TunnelWidth width : {TunnelWidth::Narrowest, TunnelWidth::Widest}) {
-      for (const SceneSpec& setup : scenes) {
+      for (const SceneSetup& setup : scenes) {
         for (const Implementation& impl : Implementations) {
           const std::string name =
               "Scene/" + setup.name + "/" + NameOf(width) + "/" + SizeName(size) + "/" + impl.name;

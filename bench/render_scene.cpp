@@ -202,8 +202,8 @@ const char* NameOf(TunnelWidth width) {
   return width == TunnelWidth::Narrowest ? "Narrowest" : "Widest";
 }
 
-std::vector<SceneSpec> AllScenes() {
-  std::vector<SceneSpec> scenes;
+std::vector<SceneSetup> AllScenes() {
+  std::vector<SceneSetup> scenes;
   for (const WirePattern* pattern : WirePatterns) {
     scenes.push_back({pattern->name, pattern, pattern, 0.0f, false});
   }
@@ -216,7 +216,7 @@ std::vector<SceneSpec> AllScenes() {
   return scenes;
 }
 
-void SetUpScene(const SceneSpec& setup, TunnelWidth width) {
+void SetUpScene(const SceneSetup& setup, TunnelWidth width) {
   Flight(width).Restore();
   Patterns.fromPattern = setup.from;
   Patterns.toPattern = setup.to;

@@ -46,7 +46,7 @@ enum class TunnelWidth { Narrowest, Widest };
 float RingRadiusOf(TunnelWidth width);
 const char* NameOf(TunnelWidth width);
 
-struct SceneSpec {
+struct SceneSetup {
   std::string name;
   const WirePattern* from = nullptr;
   const WirePattern* to = nullptr;
@@ -56,10 +56,10 @@ struct SceneSpec {
 
 // The eighteen patterns alone, each faded into the next in the pattern
 // list, and every overlay at once over one pattern.
-std::vector<SceneSpec> AllScenes();
+std::vector<SceneSetup> AllScenes();
 
 // Puts the components into the scene's state; nothing is drawn.
-void SetUpScene(const SceneSpec& setup, TunnelWidth width);
+void SetUpScene(const SceneSetup& setup, TunnelWidth width);
 
 // The spectrum every frame of a scene is rendered with.
 const AudioFrame& SceneAudio();
