@@ -120,24 +120,38 @@ TEST_F(DemoClip, FramesShowThePictureAndMove) {
   EXPECT_GT(changes, 110) << "the picture stands still";
 }
 
-TEST(RenderFile, MonoAtAnotherRateBecomesStereoAt44100) {
-  ScratchFolder folder;
-  // 1.5 s of a 440 Hz tone, mono, 22.05 kHz.
-  std::vector<int16_t> samples(33075);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / 22050.0));
+// Inputs of any rate and channel count become 44.1 kHz stereo: mono is
+// copied to both sides, more channels are mixed down.
+TEST(RenderFile, AnyRateAndChannelCountBecomesStereoAt44100) {
+  struct Input {
+    int sampleRate;
+    int channels;
+  };
+  for (const Input input : {Input{8000, 1}, Input{22050, 1}, Input{192000, 2}, Input{48000, 8}}) {
+    SCOPED_TRACE(std::to_string(input.sampleRate) + " Hz, " + std::to_string(input.channels) +
+                 " channels");
+    ScratchFolder folder;
+    // 1.5 s of a 440 Hz tone in every channel.
+    const auto frames = static_cast<size_t>(input.sampleRate) * 3 / 2;
+    std::vector<int16_t> samples(frames * static_cast<size_t>(input.channels));
+    for (size_t i = 0; i < frames; ++i) {
+      const auto v =
+          static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / input.sampleRate));
+      for (int ch = 0; ch < input.channels; ++ch) samples[i * input.channels + ch] = v;
+    }
+    WriteWav(folder / "tone.wav", input.sampleRate, input.channels, samples);
+    const ProcessResult run = RunProgram({PlayerPath(), "render", folder / "tone.wav", "--size",
+                                          "64x36", "--fps", "25", "-o", folder / "tone.mp4"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto streams =
+        ProbeStreams(folder / "tone.mp4", "sample_rate,channels,nb_frames,duration");
+    EXPECT_EQ(Value(streams, "sample_rate"), "44100");
+    EXPECT_EQ(Value(streams, "channels"), "2");
+    EXPECT_EQ(Value(streams, "nb_frames", 0), "38");  // 1.5 s at 25 fps, the last frame partly
+    EXPECT_NEAR(std::stod(Value(streams, "duration", 1)), 1.5, 0.01);
+    // Nothing but the video is left in the folder: no temporary files.
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"tone.mp4", "tone.wav"}));
   }
-  WriteWav(folder / "tone.wav", 22050, 1, samples);
-  const ProcessResult run = RunProgram({PlayerPath(), "render", folder / "tone.wav", "--size",
-                                        "64x36", "--fps", "25", "-o", folder / "tone.mp4"});
-  ASSERT_EQ(run.exitStatus, 0) << run.err;
-  const auto streams = ProbeStreams(folder / "tone.mp4", "sample_rate,channels,nb_frames,duration");
-  EXPECT_EQ(Value(streams, "sample_rate"), "44100");
-  EXPECT_EQ(Value(streams, "channels"), "2");
-  EXPECT_EQ(Value(streams, "nb_frames", 0), "38");  // 1.5 s at 25 fps, the last frame partly
-  EXPECT_NEAR(std::stod(Value(streams, "duration", 1)), 1.5, 0.01);
-  // Nothing but the video is left in the folder: no temporary files.
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"tone.mp4", "tone.wav"}));
 }
 
 TEST(RenderFile, OddSizeIsRoundedUpToEvenAndSaidSo) {
