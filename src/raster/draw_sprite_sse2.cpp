@@ -1,6 +1,7 @@
 // The fast sprite: texture columns looked up once per call, each texture
 // row tinted once for as many frame rows as sample it, and the rows added
-// four pixels at a time.
+// four pixels at a time.  Only the stretch of each row that can add light
+// is tinted and added: a zero texel leaves its pixel as it was.
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
@@ -18,6 +19,11 @@ namespace {
 // Columns handled per pass, so the per-call buffers stay small on the
 // host's stack however wide the frame.
 constexpr int32_t StripColumns = 512;
+
+// The fewest pixels in a strip for which finding each row's lit stretch
+// clearly costs less than tinting and adding the zeros it skips; the index
+// costs about as much as a couple of hundred pixels.
+constexpr int64_t MinIndexedPixels = 1024;
 
 // Tints n texels of one texture row, picked by column, four at a time; the
 // buffers hold whole groups of four.
@@ -48,6 +54,64 @@ void AddRow(uint32_t* row, const uint32_t* tinted, int32_t n) {
   }
 }
 
+// The pixels of a strip that one texture row lights: from the first whose
+// texel column lies in the row's non-zero span to the last.  The pixels in
+// between that sample zeros add nothing either way.  begin is rounded down
+// to a group of four, which keeps the tinted buffer aligned.
+struct LitPixels {
+  int32_t begin;
+  int32_t end;
+};
+
+LitPixels Rounded(int32_t begin, int32_t end) {
+  if (begin >= end) return {0, 0};
+  return {begin & ~3, end};
+}
+
+// The texel columns of one strip, and where each column first appears.
+// Across a sprite the columns rise, and the last one may wrap to column 0;
+// a strip that never falls back finds any row's lit pixels with two
+// lookups.  One that does is searched column by column.
+class StripColumnsIndex {
+ public:
+  void Build(const uint8_t* column, int32_t n) {
+    column_ = column;
+    n_ = n;
+    rising_ = true;
+    for (int32_t i = 1; i < n; ++i) rising_ &= column[i] >= column[i - 1];
+    if (!rising_) return;
+    // first_[c] counts the pixels sampling a column below c, which in a
+    // rising strip is the first pixel at column c or beyond.
+    for (uint16_t& first : first_) first = 0;
+    for (int32_t i = 0; i < n; ++i) ++first_[column[i] + 1];
+    uint32_t below = 0;
+    for (uint16_t& first : first_) {
+      below += first;
+      first = static_cast<uint16_t>(below);
+    }
+  }
+
+  LitPixels Lit(TexelSpan span) const {
+    if (span.begin == span.end) return {0, 0};
+    if (rising_) return Rounded(first_[span.begin], first_[span.end]);
+    const uint32_t width = static_cast<uint32_t>(span.end - span.begin);
+    const auto lit = [&](int32_t i) {
+      return static_cast<uint32_t>(column_[i] - span.begin) < width;
+    };
+    int32_t begin = 0;
+    while (begin < n_ && !lit(begin)) ++begin;
+    int32_t end = n_;
+    while (end > begin && !lit(end - 1)) --end;
+    return Rounded(begin, end);
+  }
+
+ private:
+  const uint8_t* column_ = nullptr;
+  int32_t n_ = 0;
+  bool rising_ = false;
+  uint16_t first_[SpriteSize + 1];
+};
+
 }  // namespace
 
 void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
@@ -61,6 +125,11 @@ void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandl
                                          _mm_setzero_si128());
   const __m128i tint2 = _mm_unpacklo_epi64(tint, tint);
 
+  // Any other texture is added in full, and so is a sprite too small to
+  // repay looking its spans up.
+  const bool large = static_cast<int64_t>(plan.columns) * plan.rows >= MinIndexedPixels;
+  const TexelSpan* const spans = large ? NonZeroSpans(sprite) : nullptr;
+
   alignas(16) uint8_t column[StripColumns];
   alignas(16) uint32_t tinted[StripColumns];
   for (int32_t strip = 0; strip < plan.columns; strip += StripColumns) {
@@ -71,18 +140,36 @@ void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandl
       column[i] = static_cast<uint8_t>(TexelIndex(u));
     }
     for (int32_t i = n; i < padded; ++i) column[i] = 0;
+    // Only the three sprites whose spans are known need it, and only a
+    // strip large enough to repay building it; a smaller one still skips
+    // its rows of zeros.
+    const bool indexed =
+        spans != nullptr && static_cast<int64_t>(n) * plan.rows >= MinIndexedPixels;
+    StripColumnsIndex index;
+    if (indexed) index.Build(column, n);
 
     uint32_t* const stripStart = frame.pixels + plan.x0 + strip;
     uint32_t v = plan.vStart;
     int32_t tintedRow = -1;
+    LitPixels lit{0, n};
     for (int32_t j = 0; j < plan.rows; ++j, v += plan.vStep) {
-      uint32_t* row = stripStart + static_cast<ptrdiff_t>(plan.y0 + j) * frame.pitch;
       const int32_t texelRow = TexelIndex(v);
       if (texelRow != tintedRow) {
-        TintRow(sprite + texelRow * SpriteSize, column, padded, tint2, tinted);
         tintedRow = texelRow;
+        if (indexed) {
+          lit = index.Lit(spans[texelRow]);
+        } else if (spans != nullptr) {
+          lit = spans[texelRow].begin == spans[texelRow].end ? LitPixels{0, 0} : LitPixels{0, n};
+        }
+        if (lit.begin < lit.end) {
+          const int32_t tintEnd = (lit.end + 3) & ~3;
+          TintRow(sprite + texelRow * SpriteSize, column + lit.begin, tintEnd - lit.begin, tint2,
+                  tinted + lit.begin);
+        }
       }
-      AddRow(row, tinted, n);
+      if (lit.begin >= lit.end) continue;
+      uint32_t* row = stripStart + static_cast<ptrdiff_t>(plan.y0 + j) * frame.pitch;
+      AddRow(row + lit.begin, tinted + lit.begin, lit.end - lit.begin);
     }
   }
 }

@@ -13,6 +13,11 @@ uint32_t StarSprite[SpriteTexels];
 
 namespace {
 
+TexelSpan GlowSpans[SpriteSize];
+TexelSpan DiscSpans[SpriteSize];
+TexelSpan StarSpans[SpriteSize];
+bool SpansBuilt = false;
+
 LaneEntry FourLanes(int32_t value) {
   const auto v = static_cast<uint16_t>(value);
   return LaneEntry{{v, v, v, v}};
@@ -57,6 +62,20 @@ void BuildSprite(uint32_t* texels, TexelRule rule) {
   }
 }
 
+// Each row's first and last non-zero texel, found from the texels
+// themselves so a span can never leave out light.
+void FindSpans(const uint32_t* texels, TexelSpan* spans) {
+  for (int row = 0; row < SpriteSize; ++row) {
+    const uint32_t* line = texels + row * SpriteSize;
+    int begin = 0;
+    while (begin < SpriteSize && line[begin] == 0) ++begin;
+    int end = SpriteSize;
+    while (end > begin && line[end - 1] == 0) --end;
+    if (begin == end) begin = end = 0;
+    spans[row] = TexelSpan{static_cast<uint8_t>(begin), static_cast<uint8_t>(end)};
+  }
+}
+
 }  // namespace
 
 void BuildRasterTables() {
@@ -67,6 +86,18 @@ void BuildRasterTables() {
   BuildSprite(GlowSprite, GlowTexel);
   BuildSprite(DiscSprite, DiscTexel);
   BuildSprite(StarSprite, StarTexel);
+  FindSpans(GlowSprite, GlowSpans);
+  FindSpans(DiscSprite, DiscSpans);
+  FindSpans(StarSprite, StarSpans);
+  SpansBuilt = true;
+}
+
+const TexelSpan* NonZeroSpans(SpriteHandle sprite) {
+  if (!SpansBuilt) return nullptr;
+  if (sprite == GlowSprite) return GlowSpans;
+  if (sprite == DiscSprite) return DiscSpans;
+  if (sprite == StarSprite) return StarSpans;
+  return nullptr;
 }
 
 uint32_t ScalePackedColor(uint32_t colour, int32_t k) {

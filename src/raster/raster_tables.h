@@ -34,8 +34,20 @@ extern uint32_t StarSprite[SpriteTexels];
 // Read-only handle to a sprite's texel (0, 0).
 using SpriteHandle = const uint32_t*;
 
+// The columns begin..end - 1 of one texture row, outside which every texel
+// of the row is 0 and so adds no light; a row of zeros has begin == end.
+struct TexelSpan {
+  uint8_t begin;
+  uint8_t end;
+};
+
+// The spans of the 128 rows of GlowSprite, DiscSprite or StarSprite, found
+// when BuildRasterTables builds them; nullptr for any other texture, and
+// for all three before they are built.
+const TexelSpan* NonZeroSpans(SpriteHandle sprite);
+
 // Fills CoverageTable, ScaleTable, GlowSprite, DiscSprite and StarSprite, in
-// that order.
+// that order, and the sprites' spans.
 void BuildRasterTables();
 
 // A packed colour with every channel scaled by ScaleTable[k] (k/256, rounded

@@ -13,6 +13,7 @@
 
 #include "guarded_frame.h"
 #include "raster/draw_implementations.h"
+#include "raster/draw_sprite_plan.h"
 #include "raster/raster_tables.h"
 
 namespace orvalune {
@@ -265,6 +266,71 @@ TEST(DrawDifferentialTest, FramesSixteenThousandPixelsLong) {
     }
     EXPECT_EQ(crc[0], crc[1]) << s.width << " x " << s.height;
   }
+}
+
+// Does the sprite's last column fall back to a lower texel column than
+// the one before it, wrapping past 127?
+bool ColumnsWrap(const SpritePlan& plan) {
+  uint32_t u = plan.uStart;
+  for (int32_t i = 1; i < plan.columns; ++i, u += plan.uStep) {
+    if (TexelIndex(u + plan.uStep) < TexelIndex(u)) return true;
+  }
+  return false;
+}
+
+// The three sprites' rows start and end with zero texels, so only part of
+// each row adds light.  Sprites whose width is a power of two placed on
+// whole pixels step to exactly 128 texels at their last column, which wraps
+// to column 0; the same holds down the rows.  The widest run past the
+// frame on either side and across several strips of the fast path's
+// column lookup; the narrowest step across half the texture per pixel.
+TEST(DrawDifferentialTest, PartlyDarkRowsWithWrappedColumns) {
+  rastertest::EnsureRasterTables();
+  constexpr int32_t Width = 1024, Height = 128;
+  constexpr uint32_t Background = 0x00102030u;
+  const SpriteHandle sprites[] = {GlowSprite, DiscSprite, StarSprite};
+  CaseRandom r(0x5BA115ull);
+  int wrapped = 0, acrossStrips = 0, lit = 0;
+  for (int k = 1; k <= 11; ++k) {
+    const double pixels = static_cast<double>(1 << k);
+    const float size = static_cast<float>(2.0 * pixels / Width);
+    for (int n = 0; n < 12; ++n) {
+      // Left and top edges on whole pixels, from fully off one side to
+      // past the other; every fourth case off the pixel grid.
+      double left = r.Int(static_cast<int32_t>(-pixels), Width);
+      double top = r.Int(static_cast<int32_t>(-pixels * Height / Width), Height);
+      if (n % 4 == 3) {
+        left += r.Unit();
+        top += r.Unit();
+      }
+      const float cx = static_cast<float>((left + pixels * 0.5) / (Width * 0.5) - 1.0);
+      const float cy =
+          static_cast<float>((top + pixels * 0.5 * Height / Width) / (Height * 0.5) - 1.0);
+      const SpriteHandle sprite = sprites[(k + n) % 3];
+      const uint32_t colour = r.Colour();
+      uint32_t crc[2];
+      bool guards[2];
+      const DrawPrimitives* implementations[] = {&ReferencePrimitives, &FastPrimitives};
+      for (int i = 0; i < 2; ++i) {
+        GuardedFrame frame(Width, Height, Width + 3, Background);
+        SpritePlan plan;
+        if (i == 0 && PlanSprite(cx, cy, size, plan)) {
+          wrapped += ColumnsWrap(plan);
+          acrossStrips += plan.columns > 512;
+        }
+        implementations[i]->drawSprite(cx, cy, size, colour, sprite);
+        guards[i] = frame.GuardsIntact();
+        crc[i] = Crc32(frame.Buffer());
+        if (i == 0) lit += frame.CountNot(Background) > 0;
+      }
+      EXPECT_TRUE(crc[0] == crc[1] && guards[0] && guards[1])
+          << "sprite " << (k + n) % 3 << " at (" << cx << ", " << cy << ") size " << size;
+    }
+  }
+  // The sweep has to reach the cases it is for.
+  EXPECT_GT(wrapped, 40);
+  EXPECT_GT(acrossStrips, 10);
+  EXPECT_GT(lit, 60);
 }
 
 }  // namespace
