@@ -10,17 +10,7 @@
 
 #include "audio/spectrum_analyzer.h"
 #include "overlays/overlay_director.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVALUNE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVALUNE_SANITIZED 1
-#endif
-#endif
-#ifndef ORVALUNE_SANITIZED
-#define ORVALUNE_SANITIZED 0
-#endif
+#include "sanitized_build.h"
 
 namespace orvalune {
 namespace {

@@ -13,16 +13,9 @@
 #include "host/module_info.h"
 #include "platform/millisecond_clock.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVALUNE_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVALUNE_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef ORVALUNE_COUNT_ALLOCATIONS
-#define ORVALUNE_COUNT_ALLOCATIONS 1
-#endif
+#include "sanitized_build.h"
+
+#define ORVALUNE_COUNT_ALLOCATIONS (!ORVALUNE_SANITIZED)
 
 namespace {
 bool counting = false;

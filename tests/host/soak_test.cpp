@@ -9,18 +9,8 @@
 
 #include "host/components.h"
 #include "platform/millisecond_clock.h"
+#include "sanitized_build.h"
 #include "soak_run.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVALUNE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVALUNE_SANITIZED 1
-#endif
-#endif
-#ifndef ORVALUNE_SANITIZED
-#define ORVALUNE_SANITIZED 0
-#endif
 
 namespace orvalune {
 namespace {
