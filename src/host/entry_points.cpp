@@ -2,6 +2,7 @@
 #include "host/components.h"
 #include "host/module_info.h"
 #include "platform/millisecond_clock.h"
+#include "raster/banded_drawing.h"
 #include "raster/frame_target.h"
 #include "raster/raster_tables.h"
 
@@ -28,9 +29,10 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   AdvanceClock(driver.clock, ReadMilliseconds());
   const int32_t ticks = driver.clock.ticks;
 
-  // 3-4. the host's frame, cleared to black
+  // 3-4. the host's frame, cleared to black (large frames are cleared and
+  // drawn band by band when the frame is finished)
   CurrentFrame.Set(pixels, width, height, pitch);
-  CurrentFrame.Clear();
+  BeginFrameDrawing();
 
   // 5. main phase
   AdvanceMainPhase(driver.phases, ticks);
@@ -59,6 +61,7 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   Director.Draw(
       Overlays, overlayFlags,
       {Analyzer, TheTunnel, Coloring.MeshColorGrid, Coloring.palette, driver.phases.travelPhase});
+  FinishFrameDrawing();
   return 1;
 }
 

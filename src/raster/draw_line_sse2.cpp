@@ -10,6 +10,7 @@
 #include "raster/draw_fixed_point.h"
 #include "raster/draw_implementations.h"
 #include "raster/draw_line_plan.h"
+#include "raster/draw_plan_runs.h"
 #include "raster/frame_target.h"
 
 namespace orvalune {
@@ -124,35 +125,56 @@ void RunSamples(const LinePlan& plan, SampleRange range) {
   }
 }
 
+SampleRange Intersect(SampleRange a, SampleRange b) {
+  const int32_t begin = a.begin > b.begin ? a.begin : b.begin;
+  const int32_t end = a.end < b.end ? a.end : b.end;
+  return {begin, end > begin ? end : begin};
+}
+
+// Runs the samples of one run whose pixels on the minor axis lie in
+// minorFirst..minorLast.  The pixels on the other side of those edges are
+// either outside the frame or another band's.
 template <bool Steep>
-void RunLine(const LinePlan& plan, int32_t minorLast) {
-  // Most lines keep both pixels of every sample inside: the position is
+void RunLine(const LinePlan& plan, int32_t minorFirst, int32_t minorLast, SampleRange samples) {
+  if (samples.begin >= samples.end) return;
+  // Most runs keep both pixels of every sample inside: the position is
   // linear, so its two ends tell.
-  const int64_t lastPos = plan.pos + static_cast<int64_t>(plan.count - 1) * plan.step;
+  const int64_t firstPos = plan.pos + static_cast<int64_t>(samples.begin) * plan.step;
+  const int64_t lastPos = plan.pos + static_cast<int64_t>(samples.end - 1) * plan.step;
+  const int64_t low = static_cast<int64_t>(minorFirst) * 32768;
   const int64_t inner =
       static_cast<int64_t>(minorLast) * 32768;  // first position on the last pixel
-  if (plan.pos >= 0 && plan.pos < inner && lastPos >= 0 && lastPos < inner) {
-    RunSamples<Steep, true, true>(plan, {0, plan.count});
+  if (firstPos >= low && firstPos < inner && lastPos >= low && lastPos < inner) {
+    RunSamples<Steep, true, true>(plan, samples);
     return;
   }
-  // Samples whose near pixel is on the frame's last minor pixel have their
-  // far one outside it; samples one before the first have only the far
-  // one inside.
-  RunSamples<Steep, true, true>(plan, SamplesWithMinorPixelIn(plan, 0, minorLast - 1));
-  RunSamples<Steep, true, false>(plan, SamplesWithMinorPixelIn(plan, minorLast, minorLast));
-  RunSamples<Steep, false, true>(plan, SamplesWithMinorPixelIn(plan, -1, -1));
+  // Samples whose near pixel is on the last minor pixel have their far one
+  // beyond it; samples one before the first have only the far one inside.
+  RunSamples<Steep, true, true>(
+      plan, Intersect(samples, SamplesWithMinorPixelIn(plan, minorFirst, minorLast - 1)));
+  RunSamples<Steep, true, false>(
+      plan, Intersect(samples, SamplesWithMinorPixelIn(plan, minorLast, minorLast)));
+  RunSamples<Steep, false, true>(
+      plan, Intersect(samples, SamplesWithMinorPixelIn(plan, minorFirst - 1, minorFirst - 1)));
 }
 
 }  // namespace
 
+void RunLineRows(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd) {
+  if (rowBegin >= rowEnd) return;
+  if (plan.steep) {
+    // Rows are the major axis: the window picks samples.
+    const SampleRange rows{rowBegin - plan.first, rowEnd - plan.first};
+    RunLine<true>(plan, 0, CurrentFrame.width - 1, Intersect({0, plan.count}, rows));
+  } else {
+    RunLine<false>(plan, rowBegin, rowEnd - 1, {0, plan.count});
+  }
+}
+
 void FastDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
   LinePlan plan;
   if (!PlanLine(x0, y0, x1, y1, colour0, colour1, plan)) return;
-  if (plan.steep) {
-    RunLine<true>(plan, CurrentFrame.width - 1);
-  } else {
-    RunLine<false>(plan, CurrentFrame.height - 1);
-  }
+  RunLineRows(plan, 0, CurrentFrame.height);
 }
 
 }  // namespace orvalune

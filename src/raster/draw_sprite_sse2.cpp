@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "raster/draw_implementations.h"
+#include "raster/draw_plan_runs.h"
 #include "raster/draw_sprite_plan.h"
 #include "raster/frame_target.h"
 
@@ -114,9 +115,13 @@ class StripColumnsIndex {
 
 }  // namespace
 
-void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-  SpritePlan plan;
-  if (!PlanSprite(cx, cy, size, plan)) return;
+void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t rowBegin,
+                   int32_t rowEnd) {
+  // The plan's rows that lie in the window.
+  const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
+  const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;
+  if (jBegin >= jEnd) return;
+  const int64_t rows = jEnd - jBegin;
 
   const FrameTarget& frame = CurrentFrame;
   // The colour's three channels in 16-bit lanes, twice; the top lane is 0
@@ -127,7 +132,7 @@ void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandl
 
   // Any other texture is added in full, and so is a sprite too small to
   // repay looking its spans up.
-  const bool large = static_cast<int64_t>(plan.columns) * plan.rows >= MinIndexedPixels;
+  const bool large = static_cast<int64_t>(plan.columns) * rows >= MinIndexedPixels;
   const TexelSpan* const spans = large ? NonZeroSpans(sprite) : nullptr;
 
   alignas(16) uint8_t column[StripColumns];
@@ -143,16 +148,15 @@ void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandl
     // Only the three sprites whose spans are known need it, and only a
     // strip large enough to repay building it; a smaller one still skips
     // its rows of zeros.
-    const bool indexed =
-        spans != nullptr && static_cast<int64_t>(n) * plan.rows >= MinIndexedPixels;
+    const bool indexed = spans != nullptr && static_cast<int64_t>(n) * rows >= MinIndexedPixels;
     StripColumnsIndex index;
     if (indexed) index.Build(column, n);
 
     uint32_t* const stripStart = frame.pixels + plan.x0 + strip;
-    uint32_t v = plan.vStart;
+    uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * plan.vStep;
     int32_t tintedRow = -1;
     LitPixels lit{0, n};
-    for (int32_t j = 0; j < plan.rows; ++j, v += plan.vStep) {
+    for (int32_t j = jBegin; j < jEnd; ++j, v += plan.vStep) {
       const int32_t texelRow = TexelIndex(v);
       if (texelRow != tintedRow) {
         tintedRow = texelRow;
@@ -172,6 +176,12 @@ void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandl
       AddRow(row + lit.begin, tinted + lit.begin, lit.end - lit.begin);
     }
   }
+}
+
+void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
+  SpritePlan plan;
+  if (!PlanSprite(cx, cy, size, plan)) return;
+  RunSpriteRows(plan, colour, sprite, 0, CurrentFrame.height);
 }
 
 }  // namespace orvalune

@@ -68,6 +68,9 @@ TEST(NoAllocation, InitializeAndRenderAllocateNothing) {
   // Everything the test itself needs is allocated before counting starts.
   const int width = 320, height = 200;
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  // Now and then a frame large enough to be drawn in bands.
+  const int largeWidth = 1920, largeHeight = 1080;
+  std::vector<uint32_t> large(static_cast<size_t>(largeWidth) * largeHeight);
   AudioFrame frame{};
   SetMillisecondSource(&VirtualClock);
 
@@ -79,7 +82,11 @@ TEST(NoAllocation, InitializeAndRenderAllocateNothing) {
         frame.spectrum[ch][bin] = static_cast<uint8_t>((bin * (ch + 3) + i * 5) % 230);
       }
     }
-    Render(pixels.data(), width, height, width, &frame);
+    if (i % 50 == 49) {
+      Render(large.data(), largeWidth, largeHeight, largeWidth, &frame);
+    } else {
+      Render(pixels.data(), width, height, width, &frame);
+    }
     virtualMillis += (i % 3 == 0) ? 16u : 17u;
   }
   counting = false;

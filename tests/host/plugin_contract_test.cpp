@@ -4,8 +4,6 @@
 // stays loaded.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_process.h"
 #include "orvalune_plugin.h"
 
 namespace {
@@ -52,23 +51,10 @@ uint64_t HashFrame(uint64_t hash, const std::vector<uint32_t>& pixels) {
 // Runs body in a child with a freshly loaded plug-in and returns the value
 // it reports, or 0 if the child failed.
 uint64_t InFreshProcess(const std::function<uint64_t(Plugin&)>& body) {
-  int fds[2];
-  if (pipe(fds) != 0) return 0;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
+  return hosttest::InFreshProcess([&body]() -> uint64_t {
     Plugin plugin;
-    uint64_t result = plugin.module != nullptr ? body(plugin) : 0;
-    if (write(fds[1], &result, sizeof result) != sizeof result) _exit(2);
-    _exit(0);
-  }
-  close(fds[1]);
-  uint64_t result = 0;
-  if (read(fds[0], &result, sizeof result) != sizeof result) result = 0;
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : 0;
+    return plugin.module != nullptr ? body(plugin) : 0;
+  });
 }
 
 struct RunOptions {

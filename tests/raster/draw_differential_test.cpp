@@ -1,5 +1,6 @@
-// Random lines and sprites drawn by both implementations into guarded
-// frames of odd sizes and pitches, compared by checksum case by case.
+// Random lines and sprites drawn by both implementations, and by the fast
+// one queued and drawn band by band, into guarded frames of odd sizes and
+// pitches, compared by checksum case by case.
 //
 // A failing case names its number; ORVALUNE_DRAW_CASE=n replays that case
 // alone and ORVALUNE_DRAW_CASES=n changes how many run.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "guarded_frame.h"
+#include "raster/banded_drawing.h"
 #include "raster/draw_implementations.h"
 #include "raster/draw_sprite_plan.h"
 #include "raster/raster_tables.h"
@@ -169,8 +171,10 @@ DrawCase FrameFor(CaseRandom& r) {
 }
 
 // Draws case n with one implementation into a fresh frame and returns the
-// checksum of the whole buffer, guards included.
-uint32_t RunCase(Kind kind, uint64_t n, const DrawPrimitives& primitives, bool* guardsIntact) {
+// checksum of the whole buffer, guards included.  With bandRows, the calls
+// are queued and drawn in bands of that many rows instead.
+uint32_t RunCase(Kind kind, uint64_t n, const DrawPrimitives& implementation, bool* guardsIntact,
+                 int32_t bandRows = 0) {
   CaseRandom r(n * 2 + (kind == Kind::Sprites ? 1 : 0));
   const DrawCase c = FrameFor(r);
   GuardedFrame frame(c.width, c.height, c.pitch);
@@ -184,6 +188,9 @@ uint32_t RunCase(Kind kind, uint64_t n, const DrawPrimitives& primitives, bool* 
       if (x + 1 < c.width) row[x + 1] = static_cast<uint32_t>(two >> 32);
     }
   }
+  const DrawPrimitives previous = SetDrawPrimitives(implementation);
+  if (bandRows > 0) BeginBandedDrawing(bandRows, false);
+  const DrawPrimitives primitives = CurrentDrawPrimitives();
   const int operations = r.Int(1, 8);
   for (int k = 0; k < operations; ++k) {
     if (kind == Kind::Lines) {
@@ -209,6 +216,8 @@ uint32_t RunCase(Kind kind, uint64_t n, const DrawPrimitives& primitives, bool* 
       primitives.drawSprite(cx, cy, size, colour, sprites[r.Int(0, 3)]);
     }
   }
+  if (bandRows > 0) FinishBandedDrawing();
+  SetDrawPrimitives(previous);
   *guardsIntact = frame.GuardsIntact();
   return Crc32(frame.Buffer());
 }
@@ -226,14 +235,20 @@ void RunCases(Kind kind) {
       single != nullptr ? begin + 1 : EnvironmentNumber("ORVALUNE_DRAW_CASES", 3000);
   int failures = 0;
   for (uint64_t n = begin; n < end && failures < 10; ++n) {
-    bool referenceGuards = false, fastGuards = false;
+    bool referenceGuards = false, fastGuards = false, bandedGuards = false;
     const uint32_t reference = RunCase(kind, n, ReferencePrimitives, &referenceGuards);
     const uint32_t fast = RunCase(kind, n, FastPrimitives, &fastGuards);
-    const bool ok = reference == fast && referenceGuards && fastGuards;
+    // Bands from a single row up to more than most of the frames hold.
+    const auto bandRows = static_cast<int32_t>(1 + n % 3 * (n % 11));
+    const uint32_t banded = RunCase(kind, n, FastPrimitives, &bandedGuards, bandRows);
+    const bool ok =
+        reference == fast && reference == banded && referenceGuards && fastGuards && bandedGuards;
     failures += !ok;
     EXPECT_TRUE(ok) << "case " << n << ": reference crc " << std::hex << reference << " fast crc "
-                    << fast << (referenceGuards ? "" : ", reference wrote outside the frame")
-                    << (fastGuards ? "" : ", fast path wrote outside the frame") << std::dec
+                    << fast << " banded crc " << banded << std::dec << " (bands of " << bandRows
+                    << " rows)" << (referenceGuards ? "" : ", reference wrote outside the frame")
+                    << (fastGuards ? "" : ", fast path wrote outside the frame")
+                    << (bandedGuards ? "" : ", banded drawing wrote outside the frame")
                     << "; replay with ORVALUNE_DRAW_CASE=" << n;
   }
 }
