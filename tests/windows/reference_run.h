@@ -4,6 +4,7 @@
 // Plain C++ that both compilers build.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,16 @@ constexpr int Height = 480;
 constexpr int Pitch = Width + 24;  // the padding must survive every frame
 constexpr int Frames = 400;
 constexpr uint32_t Canary = 0xC0FFEE11u;
+
+struct FrameSize {
+  int width, height, pitch;
+};
+
+// Every fortieth frame is large enough to be drawn band by band.
+constexpr FrameSize Large{1920, 1080, 1920 + 24};
+inline FrameSize SizeOf(int frame) {
+  return frame % 40 == 39 ? Large : FrameSize{Width, Height, Pitch};
+}
 
 // The virtual millisecond counter: 60 frames per second, 16, 17, 17, ...
 struct VirtualClock {
@@ -54,11 +65,11 @@ inline void FillSpectrum(OrvaluneAudioFrame& audio, int frame) {
   }
 }
 
-inline uint64_t HashVisible(const std::vector<uint32_t>& pixels) {
+inline uint64_t HashVisible(const std::vector<uint32_t>& pixels, FrameSize size) {
   uint64_t hash = 1469598103934665603ull;
-  for (int y = 0; y < Height; ++y) {
-    for (int x = 0; x < Width; ++x) {
-      hash = (hash ^ pixels[static_cast<size_t>(y) * Pitch + x]) * 1099511628211ull;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      hash = (hash ^ pixels[static_cast<size_t>(y) * size.pitch + x]) * 1099511628211ull;
     }
   }
   return hash;
@@ -68,31 +79,37 @@ inline uint64_t HashVisible(const std::vector<uint32_t>& pixels) {
 // number of failed checks.  The clock must already be the virtual one.
 inline int Run(const OrvaluneModuleInfo& module, VirtualClock& clock) {
   int failures = 0;
-  std::vector<uint32_t> pixels(static_cast<size_t>(Pitch) * Height, Canary);
+  std::vector<uint32_t> pixels(static_cast<size_t>(Large.pitch) * Large.height, Canary);
   OrvaluneAudioFrame audio;
   std::memset(&audio, 0, sizeof audio);
   int lit = 0;
   module.initialize();
   for (int frame = 0; frame < Frames; ++frame) {
+    const FrameSize size = SizeOf(frame);
+    // The padding of one layout is the visible part of another.
+    if (frame > 0 && SizeOf(frame - 1).pitch != size.pitch) {
+      std::fill(pixels.begin(), pixels.end(), Canary);
+    }
     FillSpectrum(audio, frame);
     audio.timeMs = clock.now;
-    if (module.render(pixels.data(), Width, Height, Pitch, &audio) != 1) {
+    if (module.render(pixels.data(), size.width, size.height, size.pitch, &audio) != 1) {
       std::printf("frame %d: Render did not return 1\n", frame);
       ++failures;
     }
     bool any = false;
-    for (int y = 0; y < Height; ++y) {
-      for (int x = 0; x < Pitch; ++x) {
-        const uint32_t p = pixels[static_cast<size_t>(y) * Pitch + x];
-        if (x >= Width && p != Canary) {
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.pitch; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * size.pitch + x];
+        if (x >= size.width && p != Canary) {
           std::printf("frame %d: padding pixel (%d, %d) overwritten\n", frame, x, y);
           return failures + 1;
         }
-        if (x < Width && p != 0) any = true;
+        if (x < size.width && p != 0) any = true;
       }
     }
     lit += any ? 1 : 0;
-    std::printf("frame %d %016llx\n", frame, static_cast<unsigned long long>(HashVisible(pixels)));
+    std::printf("frame %d %016llx\n", frame,
+                static_cast<unsigned long long>(HashVisible(pixels, size)));
     clock.Advance();
   }
   std::printf("frames with light: %d of %d\n", lit, Frames);
