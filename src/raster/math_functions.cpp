@@ -318,6 +318,25 @@ double MathCos(double x) {
   }
 }
 
+SineCosine MathSinCos(double x) {
+  if (HighMagnitude(x) <= 0x3FE921FBu) return {KernelSin(x, 0.0), KernelCos(x, 0.0)};
+  if (HighMagnitude(x) >= 0x7FF00000u) return {x - x, x - x};
+  double head, tail;
+  const int32_t quadrant = ReduceByHalfPi(x, head, tail) & 3;
+  const double s = KernelSin(head, tail);
+  const double c = KernelCos(head, tail);
+  switch (quadrant) {
+    case 0:
+      return {s, c};
+    case 1:
+      return {c, -s};
+    case 2:
+      return {-s, -c};
+    default:
+      return {-c, s};
+  }
+}
+
 double MathAtan2(double y, double x) {
   constexpr double Pi = 3.1415926535897931160e+00;
   constexpr double PiLow = 1.2246467991473531772e-16;

@@ -10,6 +10,13 @@ namespace orvalune {
 
 double MathSin(double x);
 double MathCos(double x);
+// Both at once from one argument reduction, each bit for bit what MathSin
+// and MathCos give: for the many places that need a direction of an angle.
+struct SineCosine {
+  double sine;
+  double cosine;
+};
+SineCosine MathSinCos(double x);
 double MathAtan2(double y, double x);
 double MathPow(double base, double exponent);
 double MathSqrt(double x);

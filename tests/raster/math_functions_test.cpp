@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace orvalune {
 namespace {
@@ -62,6 +63,61 @@ TEST(MathFunctions, SineAndCosineNearMultiplesOfHalfPi) {
   EXPECT_TRUE(std::isnan(MathCos(std::numeric_limits<double>::quiet_NaN())));
   EXPECT_EQ(MathSin(0.0), 0.0);
   EXPECT_EQ(MathCos(0.0), 1.0);
+}
+
+uint64_t BitsOf(double x) {
+  uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// The callers that take both from one reduction must draw exactly what the
+// separate calls drew: every bit, the sign of zero and NaN included.
+TEST(MathFunctions, SineCosineGivesTheSeparateResultsBitForBit) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> turns(-2.0, 3.0);
+  std::uniform_real_distribution<double> wide(-5000.0, 5000.0);
+  std::uniform_int_distribution<uint64_t> anyBits;
+  std::vector<double> arguments = {0.0,
+                                   -0.0,
+                                   1e-300,
+                                   -4.9e-324,
+                                   0.7853981633974483,
+                                   0.7853981633974484,
+                                   -0.7853981633974483,
+                                   1073741824.0 * 1.5707963267948966,
+                                   1e300,
+                                   std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::quiet_NaN()};
+  for (int k = -40; k <= 40; ++k) {
+    for (double offset : {0.0, 1e-12, -1e-12, 1e-7})
+      arguments.push_back(k * 1.5707963267948966 + offset);
+  }
+  for (int i = 0; i < 200000; ++i) {
+    switch (i % 4) {
+      case 0:  // a fraction of a turn as the overlays take it
+        arguments.push_back(static_cast<float>(turns(random)) * 6.2832);
+        break;
+      case 1:
+        arguments.push_back(wide(random));
+        break;
+      case 2: {
+        const uint64_t bits = anyBits(random);
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        arguments.push_back(x);
+        break;
+      }
+      default:
+        arguments.push_back(std::ldexp(turns(random), -static_cast<int>(i % 60)));
+    }
+  }
+  for (const double x : arguments) {
+    const SineCosine both = MathSinCos(x);
+    ASSERT_EQ(BitsOf(both.sine), BitsOf(MathSin(x))) << "sin " << x;
+    ASSERT_EQ(BitsOf(both.cosine), BitsOf(MathCos(x))) << "cos " << x;
+  }
 }
 
 TEST(MathFunctions, ArcTangentWithinOneUlp) {
