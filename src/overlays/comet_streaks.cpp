@@ -3,6 +3,7 @@
 // fade; the head is the tail's colour made grey.
 #include "overlays/comet_streaks.h"
 
+#include "overlays/wall_ring.h"
 #include "raster/draw_primitives.h"
 #include "raster/random_unit.h"
 
@@ -25,9 +26,13 @@ void CometStreaks::Draw(float trigger, const OverlayContext& context) {
   const float doubleLength = static_cast<float>(2.0 * streakLength);
   for (int k = 0; k < CometCount; ++k) {
     const float d = static_cast<float>(Frac(along[k] + 2.0 - tp));
-    const Vec3 head = ProjectPoint(tunnel.SurfacePoint(radius[k], angle[k], d));
-    const Vec3 mid = ProjectPoint(tunnel.SurfacePointAhead(radius[k], angle[k], d, tailLength));
-    const Vec3 end = ProjectPoint(tunnel.SurfacePointAhead(radius[k], angle[k], d, doubleLength));
+    // The head and the two points of the tail down the path from it.
+    const WallRing ring(tunnel, d);
+    const Vec3 wall = ring.SurfacePoint(radius[k], angle[k]);
+    const Vec3 forward = tunnel.PathForward(ring.frame);
+    const Vec3 head = ProjectPoint(wall);
+    const Vec3 mid = ProjectPoint(PointAhead(wall, forward, tailLength));
+    const Vec3 end = ProjectPoint(PointAhead(wall, forward, doubleLength));
 
     const float brightness = static_cast<float>((1.0 - d) * static_cast<double>(machine.fade));
     const uint32_t tail = PackColor(ScaleColor(brightness, context.palette.colors[0]));

@@ -88,8 +88,9 @@ void GridPatches::DrawPatches(const OverlayContext& context) const {
     for (int a = 0; a < PatchSize; ++a) {
       const float angle = WrapUnit((a - HalfPatch) * AngleLineStep + light.latticeAngle + 1.0);
       const float angleOffset = static_cast<float>(static_cast<double>(angle) - light.angle);
+      const WallAngle around = WallAngleOf(WallTurnOf(angle));
       for (int b = 0; b < PatchSize; ++b) {
-        point[a][b] = ProjectPoint(wall[b].SurfacePoint(PatchRadius, angle));
+        point[a][b] = ProjectPoint(wall[b].SurfacePoint(PatchRadius, around));
         const double lit =
             1.0 - Magnitude(angleOffset) * AngleFalloff -
             Magnitude(static_cast<double>(coordinate[b]) - light.coordinate) * AlongFalloff;

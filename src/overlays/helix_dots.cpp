@@ -5,6 +5,7 @@
 // so it flows out past the viewer.
 #include "overlays/helix_dots.h"
 
+#include "overlays/wall_ring.h"
 #include "raster/draw_primitives.h"
 
 namespace orvalune {
@@ -42,8 +43,10 @@ void HelixDots::Draw(float trigger, const OverlayContext& context) {
     const float angles[2] = {WrapNearOne(Frac(1.375 - u)), WrapNearOne(Frac(1.875 - u))};
 
     sizeFactor = static_cast<float>((static_cast<double>(context.analyzer.peak[6]) + 0.3f) * 3.5f);
+    // Both dots of the column lie on one ring.
+    const WallRing ring(context.tunnel, d);
     for (const float a : angles) {
-      const Vec3 p = ProjectPoint(context.tunnel.SurfacePoint(0.8f, a, d));
+      const Vec3 p = ProjectPoint(ring.SurfacePoint(0.8f, a));
       if (!(p.z > 0.0f)) continue;
       const uint32_t colour = ScalePackedColor(
           context.colors.At(gridLayer, MeshCellOf(a), MeshCellOf(u)), dotBrightness);

@@ -19,15 +19,20 @@ constexpr float FarSideOffset = 1.0333333f;
 constexpr int Sides = 2;
 constexpr int SideColumn[Sides] = {0, 1};
 
-// The angles i x step of a ring's points, i = 0..count.  The last one closes
-// the ring: count x step lies just above a whole turn, so it wraps to a tiny
-// angle instead of 0.
-void RingAngles(float step, int count, float* angles) {
-  for (int i = 0; i <= count; ++i) angles[i] = WrapUnit(i * static_cast<double>(step));
+// The angles i x step of a ring's points, i = 0..count, each also made
+// ready for the wall points of both sides.  The last one closes the ring:
+// count x step lies just above a whole turn, so it wraps to a tiny angle
+// instead of 0.
+void RingAngles(float step, int count, float* angles, WallAngle* around) {
+  for (int i = 0; i <= count; ++i) {
+    angles[i] = WrapUnit(i * static_cast<double>(step));
+    around[i] = WallAngleOf(WallTurnOf(angles[i]));
+  }
 }
 
-void ProjectRing(const WallRing& wall, float radius, const float* angles, int count, Vec3* points) {
-  for (int i = 0; i <= count; ++i) points[i] = ProjectPoint(wall.SurfacePoint(radius, angles[i]));
+void ProjectRing(const WallRing& wall, float radius, const WallAngle* around, int count,
+                 Vec3* points) {
+  for (int i = 0; i <= count; ++i) points[i] = ProjectPoint(wall.SurfacePoint(radius, around[i]));
 }
 
 }  // namespace
@@ -58,12 +63,14 @@ void RingGate::DrawGate(const OverlayContext& context) const {
 
   float outerAngle[OuterSegments + 1];
   float innerAngle[InnerSegments + 1];
-  RingAngles(MeshStep, OuterSegments, outerAngle);
-  RingAngles(InnerStep, InnerSegments, innerAngle);
+  WallAngle outerAround[OuterSegments + 1];
+  WallAngle innerAround[InnerSegments + 1];
+  RingAngles(MeshStep, OuterSegments, outerAngle, outerAround);
+  RingAngles(InnerStep, InnerSegments, innerAngle, innerAround);
 
   for (int s = 0; s < Sides; ++s) {
     Vec3 rim[OuterSegments + 1];
-    ProjectRing(side[s], 1.0f, outerAngle, OuterSegments, rim);
+    ProjectRing(side[s], 1.0f, outerAround, OuterSegments, rim);
     for (int i = 0; i < OuterSegments; ++i) {
       DrawVisibleLine(rim[i], rim[i + 1], meshColour(s, outerAngle[i]),
                       meshColour(s, outerAngle[i + 1]));
@@ -72,14 +79,14 @@ void RingGate::DrawGate(const OverlayContext& context) const {
 
   Vec3 hub[Sides][InnerSegments + 1];
   for (int s = 0; s < Sides; ++s) {
-    ProjectRing(side[s], InnerRadius, innerAngle, InnerSegments, hub[s]);
+    ProjectRing(side[s], InnerRadius, innerAround, InnerSegments, hub[s]);
     for (int i = 0; i < InnerSegments; ++i) DrawVisibleLine(hub[s][i], hub[s][i + 1], inner, inner);
   }
 
   for (int i = 0; i < InnerSegments; ++i) {
     const float a = innerAngle[i];
     for (int s = 0; s < Sides; ++s) {
-      DrawVisibleLine(hub[s][i], ProjectPoint(side[s].SurfacePoint(1.0f, a)), inner,
+      DrawVisibleLine(hub[s][i], ProjectPoint(side[s].SurfacePoint(1.0f, innerAround[i])), inner,
                       meshColour(s, a));
     }
     // Once the far side has wrapped to the near end of the tunnel a strut

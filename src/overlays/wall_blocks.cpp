@@ -76,11 +76,10 @@ struct MeshEdgeEnd {
   int column;
 };
 
-MeshEdgeEnd EdgeEnd(const OverlayContext& context, const WallRing& ring, int row, int column,
-                    int layer, int32_t k) {
+MeshEdgeEnd EdgeEnd(const OverlayContext& context, Vec3 wallPoint, int row, int column, int layer,
+                    int32_t k) {
   const uint32_t cell = context.colors.At(layer, WrapMesh(row), WrapMesh(column));
-  return {ProjectPoint(ring.SurfacePoint(1.0f, RowAngle(row))),
-          ScalePackedColor(BrightestGrey(cell), k), column};
+  return {ProjectPoint(wallPoint), ScalePackedColor(BrightestGrey(cell), k), column};
 }
 
 void DrawEdge(const MeshEdgeEnd& a, const MeshEdgeEnd& b, int farEndColumn) {
@@ -97,10 +96,18 @@ Vec3 Offset(Vec3 v, Vec3 direction, double distance) {
 // columnRings[n] is the wall at the along value of mesh column column + n.
 void DrawBlock(const OverlayContext& context, const WallRing* columnRings, int row, int column,
                float heightFactor, int32_t k) {
+  // The footprint's wall points, [row offset][column offset]; the corners
+  // of the box are among them.  Each of the three rows' angles serves all
+  // three columns.
+  WallAngle rowAngle[BlockWidth];
+  for (int r = 0; r < BlockWidth; ++r) rowAngle[r] = WallAngleOf(WallTurnOf(RowAngle(row + r)));
+  Vec3 wall[BlockWidth][BlockWidth];
   MeshEdgeEnd outline[FootprintVertices];
   for (int n = 0; n < FootprintVertices; ++n) {
     const MeshOffset at = FootprintWalk[n];
-    outline[n] = EdgeEnd(context, columnRings[at.column], row + at.row, column + at.column, 0, k);
+    Vec3& point = wall[at.row][at.column];
+    point = columnRings[at.column].SurfacePoint(1.0f, rowAngle[at.row]);
+    outline[n] = EdgeEnd(context, point, row + at.row, column + at.column, 0, k);
   }
   const int farEndColumn = FarEndColumn(context.travelPhase);
   for (int n = 0; n < FootprintVertices; ++n) {
@@ -110,7 +117,7 @@ void DrawBlock(const OverlayContext& context, const WallRing* columnRings, int r
   Vec3 base[CornerCount];
   for (int n = 0; n < CornerCount; ++n) {
     const MeshOffset at = Corners[n].position;
-    base[n] = columnRings[at.column].SurfacePoint(1.0f, RowAngle(row + at.row));
+    base[n] = wall[at.row][at.column];
   }
   // The wall's outward normal over the footprint; the box rises against it.
   Vec3 normal = Cross(base[1] - base[0], base[2] - base[1]);
@@ -148,8 +155,9 @@ void DrawMeshEdge(const OverlayContext& context, int rowA, int columnA, int laye
   if (columnA == farEndColumn || columnB == farEndColumn) return;
   const WallRing ringA(context.tunnel, AlongOfColumn(columnA, tp));
   const WallRing ringB(context.tunnel, AlongOfColumn(columnB, tp));
-  DrawEdge(EdgeEnd(context, ringA, rowA, columnA, layerA, k),
-           EdgeEnd(context, ringB, rowB, columnB, layerB, k), farEndColumn);
+  DrawEdge(EdgeEnd(context, ringA.SurfacePoint(1.0f, RowAngle(rowA)), rowA, columnA, layerA, k),
+           EdgeEnd(context, ringB.SurfacePoint(1.0f, RowAngle(rowB)), rowB, columnB, layerB, k),
+           farEndColumn);
 }
 
 void WallBlocks::Draw(float trigger, const OverlayContext& context) {

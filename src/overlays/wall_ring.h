@@ -20,6 +20,11 @@ struct WallRing {
   WallRing(const Tunnel& tunnel, float along);
 
   Vec3 SurfacePoint(float radiusFactor, float angle) const;
+  // SurfacePoint at an angle prepared once for many rings:
+  // WallAngleOf(WallTurnOf(angle)).
+  Vec3 SurfacePoint(float radiusFactor, const WallAngle& angle) const {
+    return PointOnWall(frame, radiusFactor, angle);
+  }
   Vec3 CirclePoint(float radius, float angle) const;
   Vec3 BlendedPoint(float s, float angle, float w, float k) const;
 

@@ -48,12 +48,16 @@ void ZigzagRails::DrawRails(const OverlayContext& context) const {
     // The colours come from the mesh row under the rail's base angle, not
     // under the zigzag.
     const int row = MeshCellOf(angle);
+    // The rail swings to either side of its angle, the same two angles on
+    // every ring.
+    const WallAngle swing[2] = {
+        WallAngleOf(WallTurnOf(static_cast<float>(static_cast<double>(angle) + width))),
+        WallAngleOf(WallTurnOf(static_cast<float>(static_cast<double>(angle) + -width))),
+    };
     Vec3 point[RailPoints];
     uint32_t colour[RailPoints];
     for (int i = 0; i < RailPoints; ++i) {
-      const float swing = i % 2 == 0 ? width : -width;
-      const float pointAngle = static_cast<float>(static_cast<double>(angle) + swing);
-      point[i] = ProjectPoint(wall[i].SurfacePoint(RailRadius, pointAngle));
+      point[i] = ProjectPoint(wall[i].SurfacePoint(RailRadius, swing[i % 2]));
 
       const bool accent = IsAccent(i);
       const uint32_t c = context.colors.At(accent ? accentLayer : mainLayer, row, column[i]);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "raster/math_functions.h"
 #include "raster/mesh_layout.h"
 #include "raster/vector_math.h"
 
@@ -80,6 +81,36 @@ struct TunnelPathFrame {
   // a four-sample spline from any sample reads on without wrapping.
   float profile[ProfileSamples + 3] = {};
 };
+
+// A place around the tube made ready for wall points at many along values:
+// its direction from the centre line and its place on the ring profile.
+// The overlays put rows of points at one angle on many rings, and the sine,
+// the cosine and the profile place are most of a wall point's cost.
+struct WallAngle {
+  SineCosine direction = {0.0, 1.0};
+  int32_t profileFirst = 0;      // first of the four samples of its spline
+  float profileFraction = 0.0f;  // place between the second and the third
+};
+
+// The fraction of a turn the wall takes of an angle in turns, and the one a
+// true circle takes, which brings the angle into range by one turn either
+// way.  Within 0..1 both are the angle itself.
+double WallTurnOf(float angle);
+double CircleTurnOf(float angle);
+
+// A fraction of a turn, 0..1, made ready for wall points.
+WallAngle WallAngleOf(double turn);
+// The direction of a fraction of a turn around the centre line.
+SineCosine DirectionOfTurn(double turn);
+
+// The wall point of a path frame at a prepared angle, and the point of a
+// circle of the given radius around its centre line: the very points of the
+// tunnel's SurfacePoint and CirclePoint.
+Vec3 PointOnWall(const TunnelPathFrame& frame, float radiusFactor, const WallAngle& angle);
+Vec3 PointOnCircle(const TunnelPathFrame& frame, float radius, SineCosine direction);
+// A point moved ahead along the path's forward direction (PathForward), as
+// SurfacePointAhead moves its wall point.
+Vec3 PointAhead(Vec3 point, Vec3 forward, float ahead);
 
 struct Tunnel {
   TunnelSection sections[TunnelRings];  // 0 nearest; 11 newest; 12, 13 copies of 11

@@ -385,43 +385,57 @@ void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
 #endif
 }
 
-namespace {
+double WallTurnOf(float angle) { return angle - MathFloor(angle); }
 
-float LimitAlong(float along) { return ClampFloat(along, NearestAlong, FarthestAlong); }
-
-// The point on the wall of a path frame at a fraction of a turn 0..1.
-Vec3 WallPoint(const Tunnel& tunnel, const TunnelPathFrame& frame, float radiusFactor,
-               double turn) {
-  const double r = tunnel.WallRadius(frame, turn * ProfileSamples + 1.0) * radiusFactor;
-  const double angle = turn * TunnelTurnRadians;
-  return PointInFrame(frame.centre, frame.right, frame.up, MathCos(angle) * r, MathSin(angle) * r);
+double CircleTurnOf(float angle) {
+  double turn = angle;
+  if (turn >= 1.0) turn -= 1.0;
+  if (turn < 0.0) turn += 1.0;
+  return turn;
 }
 
-double FractionOfTurn(float angle) { return angle - MathFloor(angle); }
+SineCosine DirectionOfTurn(double turn) { return MathSinCos(turn * TunnelTurnRadians); }
 
-}  // namespace
-
-Vec3 Tunnel::SurfacePoint(float radiusFactor, float angle, float along) const {
-  return WallPoint(*this, PathFrame(LimitAlong(along)), radiusFactor, FractionOfTurn(angle));
+WallAngle WallAngleOf(double turn) {
+  const ProfilePlace place = PlaceAround(turn * ProfileSamples + 1.0);
+  return {DirectionOfTurn(turn), place.first, place.fraction};
 }
 
-Vec3 Tunnel::SurfacePointAhead(float radiusFactor, float angle, float along, float ahead) const {
-  const TunnelPathFrame frame = PathFrame(LimitAlong(along));
-  const Vec3 point = WallPoint(*this, frame, radiusFactor, FractionOfTurn(angle));
-  const Vec3 forward = PathForward(frame);
+Vec3 PointOnWall(const TunnelPathFrame& frame, float radiusFactor, const WallAngle& angle) {
+  const double r = ProfileRadius(frame, {angle.profileFirst, angle.profileFraction}) * radiusFactor;
+  return PointInFrame(frame.centre, frame.right, frame.up, angle.direction.cosine * r,
+                      angle.direction.sine * r);
+}
+
+Vec3 PointOnCircle(const TunnelPathFrame& frame, float radius, SineCosine direction) {
+  return PointInFrame(frame.centre, frame.right, frame.up, direction.cosine * radius,
+                      direction.sine * radius);
+}
+
+Vec3 PointAhead(Vec3 point, Vec3 forward, float ahead) {
   const double step = ahead;
   return {Store(point.x + step * forward.x), Store(point.y + step * forward.y),
           Store(point.z + step * forward.z)};
 }
 
-Vec3 Tunnel::CirclePoint(float radius, float angle, float along) const {
+namespace {
+
+float LimitAlong(float along) { return ClampFloat(along, NearestAlong, FarthestAlong); }
+
+}  // namespace
+
+Vec3 Tunnel::SurfacePoint(float radiusFactor, float angle, float along) const {
+  return PointOnWall(PathFrame(LimitAlong(along)), radiusFactor, WallAngleOf(WallTurnOf(angle)));
+}
+
+Vec3 Tunnel::SurfacePointAhead(float radiusFactor, float angle, float along, float ahead) const {
   const TunnelPathFrame frame = PathFrame(LimitAlong(along));
-  double turn = angle;
-  if (turn >= 1.0) turn -= 1.0;
-  if (turn < 0.0) turn += 1.0;
-  const double x = turn * TunnelTurnRadians;
-  return PointInFrame(frame.centre, frame.right, frame.up, MathCos(x) * radius,
-                      MathSin(x) * radius);
+  return PointAhead(PointOnWall(frame, radiusFactor, WallAngleOf(WallTurnOf(angle))),
+                    PathForward(frame), ahead);
+}
+
+Vec3 Tunnel::CirclePoint(float radius, float angle, float along) const {
+  return PointOnCircle(PathFrame(LimitAlong(along)), radius, DirectionOfTurn(CircleTurnOf(angle)));
 }
 
 Vec3 Tunnel::BlendedPoint(float s, float angle, float along, float w, float k) const {

@@ -2,10 +2,13 @@
 // the same points, bit for bit, on a steered, twisted tunnel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
 #include "overlays/wall_ring.h"
+#include "raster/math_functions.h"
+#include "raster/scalar_math.h"
 #include "tunnel/tunnel.h"
 
 namespace orvalune {
@@ -47,6 +50,16 @@ void ExpectSame(Vec3 a, Vec3 b) {
   EXPECT_EQ(a.z, b.z);
 }
 
+// The wall point as first written, one path frame, sine, cosine and
+// profile radius per point: the shared angles and frames must not move it.
+Vec3 WallPointPerPoint(const Tunnel& tunnel, float radiusFactor, float angle, float along) {
+  const TunnelPathFrame frame = tunnel.PathFrame(ClampFloat(along, 0.01f, 0.99f));
+  const double turn = angle - std::floor(static_cast<double>(angle));
+  const double r = tunnel.WallRadius(frame, turn * ProfileSamples + 1.0) * radiusFactor;
+  const double x = turn * 6.2832;
+  return PointInFrame(frame.centre, frame.right, frame.up, MathCos(x) * r, MathSin(x) * r);
+}
+
 TEST(WallRingTest, GivesTheTunnelsOwnPointsBitForBit) {
   const std::unique_ptr<Tunnel> tunnel = SteeredTunnel();
   const float edgeAlongs[] = {-0.5f, 0.0f, 0.005f, 0.01f, 0.5f, 0.99f, 0.995f, 1.0f, 1.7f};
@@ -64,6 +77,14 @@ TEST(WallRingTest, GivesTheTunnelsOwnPointsBitForBit) {
       ExpectSame(ring.CirclePoint(radius, angle), tunnel->CirclePoint(radius, angle, along));
       ExpectSame(ring.BlendedPoint(radius, angle, weight, 5.0f),
                  tunnel->BlendedPoint(radius, angle, along, weight, 5.0f));
+      // An angle made ready once for many rings, as the rails, patches,
+      // blocks and the gate set their points, and a point moved down the
+      // path, as the comets set their tails.
+      const Vec3 wall = ring.SurfacePoint(radius, WallAngleOf(WallTurnOf(angle)));
+      ExpectSame(wall, tunnel->SurfacePoint(radius, angle, along));
+      ExpectSame(wall, WallPointPerPoint(*tunnel, radius, angle, along));
+      ExpectSame(PointAhead(wall, tunnel->PathForward(ring.frame), weight * 9.0f),
+                 tunnel->SurfacePointAhead(radius, angle, along, weight * 9.0f));
     }
   }
 }
