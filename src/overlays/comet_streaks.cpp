@@ -24,10 +24,11 @@ void CometStreaks::Draw(float trigger, const OverlayContext& context) {
   const Tunnel& tunnel = context.tunnel;
   const float tailLength = streakLength;
   const float doubleLength = static_cast<float>(2.0 * streakLength);
+  const TunnelPathTerms path(tunnel);
   for (int k = 0; k < CometCount; ++k) {
     const float d = static_cast<float>(Frac(along[k] + 2.0 - tp));
     // The head and the two points of the tail down the path from it.
-    const WallRing ring(tunnel, d);
+    const WallRing ring(path, d);
     const Vec3 wall = ring.SurfacePoint(radius[k], angle[k]);
     const Vec3 forward = tunnel.PathForward(ring.frame);
     const Vec3 head = ProjectPoint(wall);

@@ -72,6 +72,7 @@ void GridPatches::DrawPatches(const OverlayContext& context) const {
       255);
   const uint32_t base = ScalePackedColor(White, baseLevel);
 
+  const TunnelPathTerms path(context.tunnel);
   for (int k = 0; k < Patches; ++k) {
     const PatchLight light = LightOf(k, wanderPhase, tp);
     // The patch's lines along the mesh, each with its own along value.
@@ -81,7 +82,7 @@ void GridPatches::DrawPatches(const OverlayContext& context) const {
     for (int b = 0; b < PatchSize; ++b) {
       coordinate[b] = WrapUnit((b - HalfPatch) * AlongLineStep + light.latticeCoordinate + 1.0);
       along[b] = WrapUnit(static_cast<double>(coordinate[b]) + 1.0 - tp);
-      wall[b] = WallRing(context.tunnel, along[b]);
+      wall[b] = WallRing(path, along[b]);
     }
     Vec3 point[PatchSize][PatchSize];
     uint32_t colour[PatchSize][PatchSize];

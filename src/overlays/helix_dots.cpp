@@ -37,6 +37,7 @@ void HelixDots::Draw(float trigger, const OverlayContext& context) {
   if (!machine.Update(trigger, context.travelPhase)) return;
 
   const ColumnRange columns = SweptColumns(machine.state, tp);
+  const TunnelPathTerms path(context.tunnel);
   for (int32_t c = columns.first; c <= columns.last; ++c) {
     const float d = static_cast<float>(Frac(c * static_cast<double>(1.0f / 60.0f) + 1.0 - tp));
     const float u = WrapNearOne(Frac(tp + d + 1.0));
@@ -44,7 +45,7 @@ void HelixDots::Draw(float trigger, const OverlayContext& context) {
 
     sizeFactor = static_cast<float>((static_cast<double>(context.analyzer.peak[6]) + 0.3f) * 3.5f);
     // Both dots of the column lie on one ring.
-    const WallRing ring(context.tunnel, d);
+    const WallRing ring(path, d);
     for (const float a : angles) {
       const Vec3 p = ProjectPoint(ring.SurfacePoint(0.8f, a));
       if (!(p.z > 0.0f)) continue;

@@ -4,6 +4,7 @@
 // in or out; only the drift shapes their light.
 #include "overlays/spark_field.h"
 
+#include "overlays/wall_ring.h"
 #include "raster/draw_primitives.h"
 #include "raster/random_unit.h"
 
@@ -20,11 +21,12 @@ void SparkField::Draw(float trigger, const OverlayContext& context) {
   const double tp = context.travelPhase;
   if (!machine.Update(trigger, context.travelPhase)) return;
 
+  const TunnelPathTerms path(context.tunnel);
   for (int i = 0; i < SparkCount; ++i) {
     const float f = static_cast<float>(Frac(i * static_cast<double>(0.005f) + flowPhase));
     const float r = static_cast<float>(Frac(1.0 - 0.8f * static_cast<double>(f)));
     const float place = static_cast<float>(Frac(along[i] + 1.0 - tp));
-    const Vec3 p = ProjectPoint(context.tunnel.SurfacePoint(r, angle[i], place));
+    const Vec3 p = ProjectPoint(WallRing(path, place).SurfacePoint(r, angle[i]));
 
     // The row follows the spark's radius, the column its stored offset: the
     // colour stays with the spark as it drifts.

@@ -67,6 +67,7 @@ void TumblingOctahedra::Draw(float trigger, const OverlayContext& context) {
   OutlinePoint outline[OutlinePoints];
   for (int n = 0; n < OutlinePoints; ++n) outline[n] = SquareOutline(n);
 
+  const TunnelPathTerms path(context.tunnel);
   for (int k = 0; k < Octahedra; ++k) {
     const float s = static_cast<float>(k * 0.3333333333333333 + pathPhase);
     const double cx = static_cast<float>(0.5 * MathSin(31.416f * static_cast<double>(s)));
@@ -87,7 +88,7 @@ void TumblingOctahedra::Draw(float trigger, const OverlayContext& context) {
         double turn = MathAtan2(y, x) * 0.15915457091927682;
         if (turn < 0.0) turn += 1.0;
         const float angle = static_cast<float>(turn);
-        points[n] = ProjectPoint(WallRing(context.tunnel, dz).BlendedPoint(r, angle, 0.5f, 1.0f));
+        points[n] = ProjectPoint(WallRing(path, dz).BlendedPoint(r, angle, 0.5f, 1.0f));
 
         const float w = static_cast<float>(tp + dz + square.columnShift);
         const bool offTheMesh = dz < 0.0f || dz > 1.0f;

@@ -173,14 +173,15 @@ void WallBlocks::DrawBlocks(const OverlayContext& context) const {
     heightFactor[g] = ClampFloat(static_cast<float>(factor), 0.5f, 0.9f);
   }
   const int32_t k = TruncToInt(machine.fade * 255.0);
+  const TunnelPathTerms path(context.tunnel);
 
   for (const int column : BlockColumns) {
     // Its far side would already have wrapped to the near end.
     if (AlongOfColumn(column, tp) >= FarEndMargin) continue;
     const WallRing columnRings[BlockWidth] = {
-        {context.tunnel, AlongOfColumn(column, tp)},
-        {context.tunnel, AlongOfColumn(column + 1, tp)},
-        {context.tunnel, AlongOfColumn(column + 2, tp)},
+        {path, AlongOfColumn(column, tp)},
+        {path, AlongOfColumn(column + 1, tp)},
+        {path, AlongOfColumn(column + 2, tp)},
     };
     const int firstRow = (column / 3) % BlockRowSpacing;
     for (int block = 0; block < BlocksPerColumn; ++block) {

@@ -16,6 +16,9 @@ constexpr float FarthestAlong = 0.99f;
 WallRing::WallRing(const Tunnel& t, float along)
     : tunnel(&t), frame(t.PathFrame(ClampFloat(along, NearestAlong, FarthestAlong))) {}
 
+WallRing::WallRing(const TunnelPathTerms& path, float along)
+    : tunnel(path.tunnel), frame(path.PathFrame(ClampFloat(along, NearestAlong, FarthestAlong))) {}
+
 Vec3 WallRing::SurfacePoint(float radiusFactor, float angle) const {
   return PointOnWall(frame, radiusFactor, WallAngleOf(WallTurnOf(angle)));
 }

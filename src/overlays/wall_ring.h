@@ -18,6 +18,8 @@ struct WallRing {
 
   WallRing() = default;
   WallRing(const Tunnel& tunnel, float along);
+  // The same ring from the path's terms, where many rings are set at once.
+  WallRing(const TunnelPathTerms& path, float along);
 
   Vec3 SurfacePoint(float radiusFactor, float angle) const;
   // SurfacePoint at an angle prepared once for many rings:

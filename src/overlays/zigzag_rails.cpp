@@ -34,12 +34,13 @@ void ZigzagRails::DrawRails(const OverlayContext& context) const {
   const int32_t brightness = TruncToInt(machine.fade * 256.0);
 
   // Point i of every rail lies at the same along value.
+  const TunnelPathTerms path(context.tunnel);
   WallRing wall[RailPoints];
   int column[RailPoints];
   for (int i = 0; i < RailPoints; ++i) {
     const float along = WrapUnit(i * static_cast<double>(PointSpacing) +
                                  (1.0 - tp) * static_cast<double>(SlideRate));
-    wall[i] = WallRing(context.tunnel, along);
+    wall[i] = WallRing(path, along);
     column[i] = MeshCellOf(WrapUnit(static_cast<double>(tp) + along + 1.0));
   }
 

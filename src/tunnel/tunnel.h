@@ -144,6 +144,24 @@ struct Tunnel {
   double WallRadius(const TunnelPathFrame& frame, double profilePosition) const;
 };
 
+// The centre line, the frame vectors and the ring radius as cubic terms for
+// every segment of the chain, taken from the rings as they stand.  A path
+// frame from them costs a few multiply-adds where the spline from the rings
+// costs several times that: for the places that need dozens of frames at
+// once, while the rings stay as they are.
+struct TunnelPathTerms {
+  static constexpr int Segments = TunnelRings - 3;
+  static constexpr int Components = 10;  // centre x y z, scale, up x y z, right x y z
+
+  const Tunnel* tunnel;
+  // p1, m1, c2 and c3 of the cubic p1 + t (m1 + t (c2 + t c3)) of each.
+  double terms[Segments][Components][4];
+
+  explicit TunnelPathTerms(const Tunnel& tunnel);
+  // Tunnel::PathFrame, bit for bit.
+  TunnelPathFrame PathFrame(double along) const;
+};
+
 // Fills a new ring's profile and radius scale from the steering values.
 void BuildSectionProfile(TunnelSection& section, float radiusScale, float shapePhase,
                          float shapeMix, float profileTwist);

@@ -85,26 +85,24 @@ Vec3 SplineVec3(const TunnelSection* r, Vec3 TunnelSection::*member, float f) {
 
 }  // namespace
 
-TunnelPathFrame Tunnel::PathFrame(double along) const {
+namespace {
+
+// The segment and the place within it of an along value; along values of
+// 0..1 keep the ring within the chain by themselves, the limit only keeps a
+// stray value from reading outside it.
+TunnelPathFrame PathPlace(double along, float travel) {
   const double s = VisibleRings * along + travel;
   TunnelPathFrame frame;
-  // Along values of 0..1 keep the ring within the chain by themselves; the
-  // limit only keeps a stray value from reading outside it.
   frame.ring = ClampInt(TruncToInt(s), 0, LastSplineRing);
   frame.blend = s - frame.ring;
-  const TunnelSection* r = &sections[frame.ring];
-  const float f = Store(frame.blend);
-  // The profile blends linearly between the ring behind the centre-line
-  // segment and the segment's first ring.
+  return frame;
+}
+
+// The profile blends linearly between the ring behind the centre-line
+// segment and the segment's first ring.
+void BlendProfile(const TunnelSection* r, TunnelPathFrame& frame) {
   const double near = 1.0 - frame.blend;
 #if defined(__SSE2__)
-  const SplinedFrame centre = SplineWithScalar(r, &TunnelSection::position, f);
-  frame.centre = centre.value;
-  frame.scale = centre.scalar;
-  frame.up = SplineVec3(r, &TunnelSection::up, f);
-  Normalize(frame.up);
-  frame.right = SplineVec3(r, &TunnelSection::right, f);
-  Normalize(frame.right);
   const __m128d nearWeight = _mm_set1_pd(near);
   const __m128d farWeight = _mm_set1_pd(frame.blend);
   for (int n = 0; n < ProfileSamples; n += 2) {
@@ -117,13 +115,6 @@ TunnelPathFrame Tunnel::PathFrame(double along) const {
                          _mm_add_pd(_mm_mul_pd(nearWeight, a), _mm_mul_pd(farWeight, b)))));
   }
 #else
-  frame.centre = CatmullRom(r[0].position, r[1].position, r[2].position, r[3].position, f);
-  frame.up = CatmullRom(r[0].up, r[1].up, r[2].up, r[3].up, f);
-  Normalize(frame.up);
-  frame.right = CatmullRom(r[0].right, r[1].right, r[2].right, r[3].right, f);
-  Normalize(frame.right);
-  frame.scale =
-      CatmullRom(r[0].radiusScale, r[1].radiusScale, r[2].radiusScale, r[3].radiusScale, f);
   for (int n = 0; n < ProfileSamples; ++n) {
     frame.profile[n] = Store(near * r[0].profile[n] + frame.blend * r[1].profile[n]);
   }
@@ -131,6 +122,86 @@ TunnelPathFrame Tunnel::PathFrame(double along) const {
   for (int n = ProfileSamples; n < ProfileSamples + 3; ++n) {
     frame.profile[n] = frame.profile[n - ProfileSamples];
   }
+}
+
+}  // namespace
+
+TunnelPathFrame Tunnel::PathFrame(double along) const {
+  TunnelPathFrame frame = PathPlace(along, travel);
+  const TunnelSection* r = &sections[frame.ring];
+  const float f = Store(frame.blend);
+#if defined(__SSE2__)
+  const SplinedFrame centre = SplineWithScalar(r, &TunnelSection::position, f);
+  frame.centre = centre.value;
+  frame.scale = centre.scalar;
+  frame.up = SplineVec3(r, &TunnelSection::up, f);
+  Normalize(frame.up);
+  frame.right = SplineVec3(r, &TunnelSection::right, f);
+  Normalize(frame.right);
+#else
+  frame.centre = CatmullRom(r[0].position, r[1].position, r[2].position, r[3].position, f);
+  frame.up = CatmullRom(r[0].up, r[1].up, r[2].up, r[3].up, f);
+  Normalize(frame.up);
+  frame.right = CatmullRom(r[0].right, r[1].right, r[2].right, r[3].right, f);
+  Normalize(frame.right);
+  frame.scale =
+      CatmullRom(r[0].radiusScale, r[1].radiusScale, r[2].radiusScale, r[3].radiusScale, f);
+#endif
+  BlendProfile(r, frame);
+  return frame;
+}
+
+namespace {
+
+// The ring values the path splines, in the order of TunnelPathTerms.
+using PathValues = double[TunnelPathTerms::Components];
+
+void ReadPathValues(const TunnelSection& s, PathValues& v) {
+  const float values[TunnelPathTerms::Components] = {
+      s.position.x, s.position.y, s.position.z, s.radiusScale, s.up.x,
+      s.up.y,       s.up.z,       s.right.x,    s.right.y,     s.right.z};
+  for (int c = 0; c < TunnelPathTerms::Components; ++c) v[c] = values[c];
+}
+
+}  // namespace
+
+TunnelPathTerms::TunnelPathTerms(const Tunnel& t) : tunnel(&t) {
+  PathValues p[4];
+  for (int n = 0; n < 3; ++n) ReadPathValues(t.sections[n], p[n + 1]);
+  for (int segment = 0; segment < Segments; ++segment) {
+    // The four rings of the segment, slid on by one ring.
+    for (int n = 0; n < 3; ++n) {
+      for (int c = 0; c < Components; ++c) p[n][c] = p[n + 1][c];
+    }
+    ReadPathValues(t.sections[segment + 3], p[3]);
+    for (int c = 0; c < Components; ++c) {
+      // The Catmull-Rom cubic's terms exactly as CatmullRom forms them.
+      const double m1 = (p[2][c] - p[0][c]) / 2.0;
+      const double m2 = (p[3][c] - p[1][c]) / 2.0;
+      double* term = terms[segment][c];
+      term[0] = p[1][c];
+      term[1] = m1;
+      term[2] = 3.0 * (p[2][c] - p[1][c]) - 2.0 * m1 - m2;
+      term[3] = 2.0 * (p[1][c] - p[2][c]) + m1 + m2;
+    }
+  }
+}
+
+TunnelPathFrame TunnelPathTerms::PathFrame(double along) const {
+  TunnelPathFrame frame = PathPlace(along, tunnel->travel);
+  const double t = Store(frame.blend);
+  float value[Components];
+  for (int c = 0; c < Components; ++c) {
+    const double* term = terms[frame.ring][c];
+    value[c] = Store(term[0] + t * (term[1] + t * (term[2] + t * term[3])));
+  }
+  frame.centre = {value[0], value[1], value[2]};
+  frame.scale = value[3];
+  frame.up = {value[4], value[5], value[6]};
+  Normalize(frame.up);
+  frame.right = {value[7], value[8], value[9]};
+  Normalize(frame.right);
+  BlendProfile(&tunnel->sections[frame.ring], frame);
   return frame;
 }
 
@@ -356,10 +427,11 @@ void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
   // Slices keep their place on the wall: the phase moves them back as fast
   // as the camera flies forward, and one that reaches the camera returns at
   // the far end.
+  const TunnelPathTerms path(*this);
   const auto sliceFrame = [&](int i) {
     double t = i * static_cast<double>(TunnelMeshStep) - travelPhase;
     if (t < 0.0) t += 1.0;
-    return PathFrame(Frac(t));
+    return path.PathFrame(Frac(t));
   };
 #if defined(ORVALUNE_MESH_AVX2)
   if (__builtin_cpu_supports("avx2")) {

@@ -160,8 +160,10 @@ TEST(TunnelMesh, EveryVertexIsTheWallPointOfItsSliceToTheBit) {
 
 // The path frame is the splines of the four rings around it and the blend
 // of two profiles, to the bit, at along values across the tube and beyond
-// its ends: it evaluates several components at once and must round exactly
-// as CatmullRom and the plain blend do.
+// its ends: it evaluates several components at once, and the frame from the
+// path's terms (what the mesh and the overlays use) forms each cubic's terms
+// ahead of time; both must round exactly as CatmullRom and the plain blend
+// do.
 TEST(TunnelWall, PathFrameIsTheSplineOfItsRingsToTheBit) {
   auto tunnel = WarmedUpTunnel();
   const TunnelControls flying{0.004f,  8.4f,  0.37f, 0.6f, 0.05f, 0.02f,
@@ -173,9 +175,11 @@ TEST(TunnelWall, PathFrameIsTheSplineOfItsRingsToTheBit) {
   const auto sameVec = [&](Vec3 a, Vec3 b) {
     return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
   };
-  for (int k = -20; k <= 130; ++k) {
-    const double along = k * 0.00937;
-    const TunnelPathFrame frame = tunnel->PathFrame(along);
+  const TunnelPathTerms terms(*tunnel);
+  for (int k = -40; k <= 260; ++k) {
+    const double along = k * 0.00937 * 0.5;
+    SCOPED_TRACE(k % 2 == 0 ? "from the rings" : "from the terms");
+    const TunnelPathFrame frame = k % 2 == 0 ? tunnel->PathFrame(along) : terms.PathFrame(along);
     const double s = 10.0 * along + tunnel->travel;
     const int ring = ClampInt(TruncToInt(s), 0, TunnelRings - 4);
     const double blend = s - ring;
@@ -333,6 +337,7 @@ TEST(TunnelPoints, StrayInputsStayInsideTheChain) {
   }
   tunnel->BuildMesh(1.0f, NAN);
   tunnel->PathFrame(NAN);
+  TunnelPathTerms(*tunnel).PathFrame(NAN);
   tunnel->SurfacePoint(1.0f, NAN, NAN);
   tunnel->SurfacePoint(1.0f, INFINITY, 0.5f);
   EXPECT_TRUE(IsFinite(tunnel->SurfacePoint(1.0f, 3e9f, 0.5f)));
