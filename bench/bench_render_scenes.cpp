@@ -23,6 +23,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "raster/draw_implementations.h"
 #include "raster/frame_target.h"
 #include "render_scene.h"
 
@@ -48,6 +49,12 @@ void IgnoreLine(float, float, float, float, uint32_t, uint32_t) {}
 void IgnoreSprite(float, float, float, uint32_t, SpriteHandle) {}
 const DrawPrimitives NoPrimitives{&IgnoreLine, &IgnoreSprite};
 const Implementation NoDrawing{"NoDrawing", &NoPrimitives};
+// Only one of the two primitives drawing, the other ignored: how a frame's
+// time divides between its wires and its sprites.
+const DrawPrimitives LinePrimitivesOnly{&FastDrawLine, &IgnoreSprite};
+const DrawPrimitives SpritePrimitivesOnly{&IgnoreLine, &FastDrawSprite};
+const Implementation LinesOnly{"LinesOnly", &LinePrimitivesOnly};
+const Implementation SpritesOnly{"SpritesOnly", &SpritePrimitivesOnly};
 
 std::vector<uint32_t>& FrameBuffer(FrameSize size) {
   static std::vector<uint32_t> buffers[std::size(FrameSizes)];
@@ -185,10 +192,15 @@ const bool registered = [] {
               ->UseManualTime()
               ->Unit(benchmark::kMillisecond);
         }
-        if (size.width == FrameSizes[0].width) {
-          const std::string name = "Scene/" + setup.name + "/" + NameOf(width) + "/" +
-                                   SizeName(size) + "/" + NoDrawing.name;
-          benchmark::RegisterBenchmark(name.c_str(), RunScene, setup, width, size, NoDrawing)
+        // The frame's own work at the smallest size, where it weighs most;
+        // at 1080p, the share of each primitive as well.
+        std::vector<const Implementation*> parts;
+        if (size.width == FrameSizes[0].width) parts = {&NoDrawing};
+        if (size.width == 1920) parts = {&NoDrawing, &LinesOnly, &SpritesOnly};
+        for (const Implementation* part : parts) {
+          const std::string name =
+              "Scene/" + setup.name + "/" + NameOf(width) + "/" + SizeName(size) + "/" + part->name;
+          benchmark::RegisterBenchmark(name.c_str(), RunScene, setup, width, size, *part)
               ->UseManualTime()
               ->Unit(benchmark::kMillisecond);
         }

@@ -73,6 +73,19 @@ def main():
                 row += f" {old['real_time']:.3f} |" if old else " |"
             print(row)
 
+    for size in sizes:
+        parted = [k for k in now if k[0] == size and
+                  all(i in now[k] for i in ("Fast", "NoDrawing", "LinesOnly", "SpritesOnly"))]
+        if not parted:
+            continue
+        print(f"\n### Where the time goes at {size}\n")
+        print("| scene | tube | fast ms | own work ms | wires ms | sprites ms |")
+        print("|---|---|---:|---:|---:|---:|")
+        for k in sorted(parted, key=lambda k: -now[k]["Fast"]["real_time"]):
+            t = {i: now[k][i]["real_time"] for i in now[k]}
+            print(f"| {k[1]} | {k[2]} | {t['Fast']:.3f} | {t['NoDrawing']:.3f} | "
+                  f"{t['LinesOnly'] - t['NoDrawing']:.3f} | {t['SpritesOnly'] - t['NoDrawing']:.3f} |")
+
     print("\n### Goals\n")
     hd = [k for k in now if k[0] == "1920x1080" and "Fast" in now[k]]
     if hd:

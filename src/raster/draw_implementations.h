@@ -19,4 +19,10 @@ void ReferenceDrawSprite(float cx, float cy, float size, uint32_t colour, Sprite
 void FastDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1);
 void FastDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite);
 
+// Whether the fast functions may take their AVX2 paths where the processor
+// has AVX2 (they may by default).  The tests turn it off to hold the SSE2
+// paths to the reference on any machine.
+void AllowWideSimd(bool allowed);
+bool WideSimdAllowed();
+
 }  // namespace orvalune

@@ -29,4 +29,18 @@ DrawPrimitives SetDrawPrimitives(DrawPrimitives primitives) {
 
 DrawPrimitives CurrentDrawPrimitives() { return installed; }
 
+namespace {
+constinit bool wideSimdAllowed = true;
+}  // namespace
+
+void AllowWideSimd(bool allowed) { wideSimdAllowed = allowed; }
+
+bool WideSimdAllowed() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return wideSimdAllowed && __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 }  // namespace orvalune

@@ -6,6 +6,12 @@
 
 #include <emmintrin.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// A wider path for the adds, chosen at run time where the processor has it.
+#define ORVALUNE_SPRITE_AVX2 1
+#endif
+
 #include <cstddef>
 
 #include "raster/draw_implementations.h"
@@ -53,6 +59,35 @@ void AddRow(uint32_t* row, const uint32_t* tinted, int32_t n) {
                                       _mm_cvtsi32_si128(static_cast<int>(tinted[i])));
     row[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
   }
+}
+
+#if defined(ORVALUNE_SPRITE_AVX2)
+// Eight pixels at a time where the processor has AVX2: the same saturating
+// byte adds, so the same pixels.
+[[gnu::target("avx2")]] void AddRowAvx2(uint32_t* row, const uint32_t* tinted, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i* pixels = reinterpret_cast<__m256i*>(row + i);
+    const __m256i light = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tinted + i));
+    _mm256_storeu_si256(pixels, _mm256_adds_epu8(_mm256_loadu_si256(pixels), light));
+  }
+  // The SSE2 code around must not find the upper halves in use.
+  _mm256_zeroupper();
+  AddRow(row + i, tinted + i, n - i);
+}
+#endif
+
+// Rows this long or longer go through the widest adds available.
+constexpr int32_t WideRowPixels = 32;
+
+void AddLitRow(uint32_t* row, const uint32_t* tinted, int32_t n) {
+#if defined(ORVALUNE_SPRITE_AVX2)
+  if (n >= WideRowPixels && WideSimdAllowed()) {
+    AddRowAvx2(row, tinted, n);
+    return;
+  }
+#endif
+  AddRow(row, tinted, n);
 }
 
 // The pixels of a strip that one texture row lights: from the first whose
@@ -173,7 +208,7 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
       }
       if (lit.begin >= lit.end) continue;
       uint32_t* row = stripStart + static_cast<ptrdiff_t>(plan.y0 + j) * frame.pitch;
-      AddRow(row + lit.begin, tinted + lit.begin, lit.end - lit.begin);
+      AddLitRow(row + lit.begin, tinted + lit.begin, lit.end - lit.begin);
     }
   }
 }

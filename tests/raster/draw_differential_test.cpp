@@ -235,19 +235,24 @@ void RunCases(Kind kind) {
       single != nullptr ? begin + 1 : EnvironmentNumber("ORVALUNE_DRAW_CASES", 3000);
   int failures = 0;
   for (uint64_t n = begin; n < end && failures < 10; ++n) {
-    bool referenceGuards = false, fastGuards = false, bandedGuards = false;
+    bool referenceGuards = false, fastGuards = false, narrowGuards = false, bandedGuards = false;
     const uint32_t reference = RunCase(kind, n, ReferencePrimitives, &referenceGuards);
     const uint32_t fast = RunCase(kind, n, FastPrimitives, &fastGuards);
+    // The SSE2 paths, where the processor would take wider ones.
+    AllowWideSimd(false);
+    const uint32_t narrow = RunCase(kind, n, FastPrimitives, &narrowGuards);
+    AllowWideSimd(true);
     // Bands from a single row up to more than most of the frames hold.
     const auto bandRows = static_cast<int32_t>(1 + n % 3 * (n % 11));
     const uint32_t banded = RunCase(kind, n, FastPrimitives, &bandedGuards, bandRows);
-    const bool ok =
-        reference == fast && reference == banded && referenceGuards && fastGuards && bandedGuards;
+    const bool ok = reference == fast && reference == narrow && reference == banded &&
+                    referenceGuards && fastGuards && narrowGuards && bandedGuards;
     failures += !ok;
     EXPECT_TRUE(ok) << "case " << n << ": reference crc " << std::hex << reference << " fast crc "
-                    << fast << " banded crc " << banded << std::dec << " (bands of " << bandRows
-                    << " rows)" << (referenceGuards ? "" : ", reference wrote outside the frame")
-                    << (fastGuards ? "" : ", fast path wrote outside the frame")
+                    << fast << " SSE2 crc " << narrow << " banded crc " << banded << std::dec
+                    << " (bands of " << bandRows << " rows)"
+                    << (referenceGuards ? "" : ", reference wrote outside the frame")
+                    << (fastGuards && narrowGuards ? "" : ", fast path wrote outside the frame")
                     << (bandedGuards ? "" : ", banded drawing wrote outside the frame")
                     << "; replay with ORVALUNE_DRAW_CASE=" << n;
   }
@@ -323,11 +328,14 @@ TEST(DrawDifferentialTest, PartlyDarkRowsWithWrappedColumns) {
           static_cast<float>((top + pixels * 0.5 * Height / Width) / (Height * 0.5) - 1.0);
       const SpriteHandle sprite = sprites[(k + n) % 3];
       const uint32_t colour = r.Colour();
-      uint32_t crc[2];
-      bool guards[2];
-      const DrawPrimitives* implementations[] = {&ReferencePrimitives, &FastPrimitives};
-      for (int i = 0; i < 2; ++i) {
+      // The reference, the fast path, and the fast path held to SSE2.
+      uint32_t crc[3];
+      bool guards[3];
+      const DrawPrimitives* implementations[] = {&ReferencePrimitives, &FastPrimitives,
+                                                 &FastPrimitives};
+      for (int i = 0; i < 3; ++i) {
         GuardedFrame frame(Width, Height, Width + 3, Background);
+        AllowWideSimd(i != 2);
         SpritePlan plan;
         if (i == 0 && PlanSprite(cx, cy, size, plan)) {
           wrapped += ColumnsWrap(plan);
@@ -338,7 +346,8 @@ TEST(DrawDifferentialTest, PartlyDarkRowsWithWrappedColumns) {
         crc[i] = Crc32(frame.Buffer());
         if (i == 0) lit += frame.CountNot(Background) > 0;
       }
-      EXPECT_TRUE(crc[0] == crc[1] && guards[0] && guards[1])
+      AllowWideSimd(true);
+      EXPECT_TRUE(crc[0] == crc[1] && crc[0] == crc[2] && guards[0] && guards[1] && guards[2])
           << "sprite " << (k + n) % 3 << " at (" << cx << ", " << cy << ") size " << size;
     }
   }
