@@ -4,9 +4,9 @@
 // in or out; only the drift shapes their light.
 #include "overlays/spark_field.h"
 
-#include "overlays/wall_ring.h"
 #include "raster/draw_primitives.h"
 #include "raster/random_unit.h"
+#include "tunnel/tunnel.h"
 
 namespace orvalune {
 
@@ -26,7 +26,7 @@ void SparkField::Draw(float trigger, const OverlayContext& context) {
     const float f = static_cast<float>(Frac(i * static_cast<double>(0.005f) + flowPhase));
     const float r = static_cast<float>(Frac(1.0 - 0.8f * static_cast<double>(f)));
     const float place = static_cast<float>(Frac(along[i] + 1.0 - tp));
-    const Vec3 p = ProjectPoint(WallRing(path, place).SurfacePoint(r, angle[i]));
+    const Vec3 p = ProjectPoint(path.SurfacePoint(r, angle[i], place));
 
     // The row follows the spark's radius, the column its stored offset: the
     // colour stays with the spark as it drifts.

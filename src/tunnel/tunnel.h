@@ -67,16 +67,19 @@ struct ProjectedVertex {
   float depth = 0.0f;
 };
 
-// The tube's centre line, orientation and cross-section at one along value.
-// The centre line runs from ring + 1 (blend 0) to ring + 2 (blend 1); the
-// profile is blended between ring and ring + 1.
-struct TunnelPathFrame {
+// The tube's centre line and orientation at one along value.  The centre
+// line runs from ring + 1 (blend 0) to ring + 2 (blend 1).
+struct TunnelPathAxes {
   int32_t ring = 0;    // first of the four rings of the spline, 0..10
   double blend = 0.0;  // place within the segment, 0..1
   Vec3 centre;
   Vec3 up;  // each normalised on its own, so only nearly perpendicular
   Vec3 right;
   float scale = 0.0f;  // ring radius before the profile
+};
+
+// The axes with the cross-section, blended between ring and ring + 1.
+struct TunnelPathFrame : TunnelPathAxes {
   // The blended profile, its first three samples repeated at the end so that
   // a four-sample spline from any sample reads on without wrapping.
   float profile[ProfileSamples + 3] = {};
@@ -107,7 +110,7 @@ SineCosine DirectionOfTurn(double turn);
 // circle of the given radius around its centre line: the very points of the
 // tunnel's SurfacePoint and CirclePoint.
 Vec3 PointOnWall(const TunnelPathFrame& frame, float radiusFactor, const WallAngle& angle);
-Vec3 PointOnCircle(const TunnelPathFrame& frame, float radius, SineCosine direction);
+Vec3 PointOnCircle(const TunnelPathAxes& frame, float radius, SineCosine direction);
 // A point moved ahead along the path's forward direction (PathForward), as
 // SurfacePointAhead moves its wall point.
 Vec3 PointAhead(Vec3 point, Vec3 forward, float ahead);
@@ -138,7 +141,7 @@ struct Tunnel {
   // The shared evaluation behind the mesh and the point functions.  along is
   // not limited here; the point functions limit it, the mesh does not.
   TunnelPathFrame PathFrame(double along) const;
-  Vec3 PathForward(const TunnelPathFrame& frame) const;
+  Vec3 PathForward(const TunnelPathAxes& frame) const;
   // The wall's distance from the centre line at a place around the ring
   // given in profile samples plus one (angle x 24 + 1).
   double WallRadius(const TunnelPathFrame& frame, double profilePosition) const;
@@ -158,8 +161,17 @@ struct TunnelPathTerms {
   double terms[Segments][Components][4];
 
   explicit TunnelPathTerms(const Tunnel& tunnel);
-  // Tunnel::PathFrame, bit for bit.
+  // Tunnel::PathFrame, bit for bit, and the same without the profile.
   TunnelPathFrame PathFrame(double along) const;
+  TunnelPathAxes PathAxes(double along) const;
+
+  // The tunnel's SurfacePoint and BlendedPoint, bit for bit, for the points
+  // that stand alone at their along value: they blend only the four profile
+  // samples they read, not the whole ring.
+  Vec3 SurfacePoint(float radiusFactor, float angle, float along) const;
+  Vec3 BlendedPoint(float s, float angle, float along, float w, float k) const;
+  // PathForward at the along value of the point functions.
+  Vec3 Forward(float along) const;
 };
 
 // Fills a new ring's profile and radius scale from the steering values.

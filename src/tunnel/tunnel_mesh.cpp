@@ -90,12 +90,10 @@ namespace {
 // The segment and the place within it of an along value; along values of
 // 0..1 keep the ring within the chain by themselves, the limit only keeps a
 // stray value from reading outside it.
-TunnelPathFrame PathPlace(double along, float travel) {
+void PlaceOnPath(double along, float travel, TunnelPathAxes& frame) {
   const double s = VisibleRings * along + travel;
-  TunnelPathFrame frame;
   frame.ring = ClampInt(TruncToInt(s), 0, LastSplineRing);
   frame.blend = s - frame.ring;
-  return frame;
 }
 
 // The profile blends linearly between the ring behind the centre-line
@@ -127,7 +125,8 @@ void BlendProfile(const TunnelSection* r, TunnelPathFrame& frame) {
 }  // namespace
 
 TunnelPathFrame Tunnel::PathFrame(double along) const {
-  TunnelPathFrame frame = PathPlace(along, travel);
+  TunnelPathFrame frame;
+  PlaceOnPath(along, travel, frame);
   const TunnelSection* r = &sections[frame.ring];
   const float f = Store(frame.blend);
 #if defined(__SSE2__)
@@ -187,8 +186,9 @@ TunnelPathTerms::TunnelPathTerms(const Tunnel& t) : tunnel(&t) {
   }
 }
 
-TunnelPathFrame TunnelPathTerms::PathFrame(double along) const {
-  TunnelPathFrame frame = PathPlace(along, tunnel->travel);
+TunnelPathAxes TunnelPathTerms::PathAxes(double along) const {
+  TunnelPathAxes frame;
+  PlaceOnPath(along, tunnel->travel, frame);
   const double t = Store(frame.blend);
   float value[Components];
   for (int c = 0; c < Components; ++c) {
@@ -201,11 +201,17 @@ TunnelPathFrame TunnelPathTerms::PathFrame(double along) const {
   Normalize(frame.up);
   frame.right = {value[7], value[8], value[9]};
   Normalize(frame.right);
+  return frame;
+}
+
+TunnelPathFrame TunnelPathTerms::PathFrame(double along) const {
+  TunnelPathFrame frame;
+  static_cast<TunnelPathAxes&>(frame) = PathAxes(along);
   BlendProfile(&tunnel->sections[frame.ring], frame);
   return frame;
 }
 
-Vec3 Tunnel::PathForward(const TunnelPathFrame& frame) const {
+Vec3 Tunnel::PathForward(const TunnelPathAxes& frame) const {
   const TunnelSection* r = &sections[frame.ring];
   Vec3 forward =
       CatmullRom(r[0].forward, r[1].forward, r[2].forward, r[3].forward, Store(frame.blend));
@@ -473,15 +479,22 @@ WallAngle WallAngleOf(double turn) {
   return {DirectionOfTurn(turn), place.first, place.fraction};
 }
 
-Vec3 PointOnWall(const TunnelPathFrame& frame, float radiusFactor, const WallAngle& angle) {
-  const double r = ProfileRadius(frame, {angle.profileFirst, angle.profileFraction}) * radiusFactor;
-  return PointInFrame(frame.centre, frame.right, frame.up, angle.direction.cosine * r,
-                      angle.direction.sine * r);
-}
+namespace {
 
-Vec3 PointOnCircle(const TunnelPathFrame& frame, float radius, SineCosine direction) {
+Vec3 AroundCentreLine(const TunnelPathAxes& frame, double radius, SineCosine direction) {
   return PointInFrame(frame.centre, frame.right, frame.up, direction.cosine * radius,
                       direction.sine * radius);
+}
+
+}  // namespace
+
+Vec3 PointOnWall(const TunnelPathFrame& frame, float radiusFactor, const WallAngle& angle) {
+  const double r = ProfileRadius(frame, {angle.profileFirst, angle.profileFraction}) * radiusFactor;
+  return AroundCentreLine(frame, r, angle.direction);
+}
+
+Vec3 PointOnCircle(const TunnelPathAxes& frame, float radius, SineCosine direction) {
+  return AroundCentreLine(frame, radius, direction);
 }
 
 Vec3 PointAhead(Vec3 point, Vec3 forward, float ahead) {
@@ -513,6 +526,49 @@ Vec3 Tunnel::CirclePoint(float radius, float angle, float along) const {
 Vec3 Tunnel::BlendedPoint(float s, float angle, float along, float w, float k) const {
   return Mix(SurfacePoint(s, angle, along),
              CirclePoint(Store(s * static_cast<double>(k)), angle, along), w);
+}
+
+namespace {
+
+// ProfileRadius of a frame whose profile was never blended: the four
+// samples the spline reads, blended as BlendProfile blends every sample.
+double ProfileRadiusAt(const TunnelSection* r, const TunnelPathAxes& frame,
+                       const WallAngle& angle) {
+  const double near = 1.0 - frame.blend;
+  float q[4];
+  for (int i = 0; i < 4; ++i) {
+    const int n = (angle.profileFirst + i) % ProfileSamples;
+    q[i] = Store(near * r[0].profile[n] + frame.blend * r[1].profile[n]);
+  }
+  return static_cast<double>(CatmullRom(q[0], q[1], q[2], q[3], angle.profileFraction)) *
+         frame.scale;
+}
+
+}  // namespace
+
+Vec3 TunnelPathTerms::SurfacePoint(float radiusFactor, float angle, float along) const {
+  const TunnelPathAxes frame = PathAxes(LimitAlong(along));
+  const WallAngle around = WallAngleOf(WallTurnOf(angle));
+  const double r = ProfileRadiusAt(&tunnel->sections[frame.ring], frame, around) * radiusFactor;
+  return AroundCentreLine(frame, r, around.direction);
+}
+
+Vec3 TunnelPathTerms::BlendedPoint(float s, float angle, float along, float w, float k) const {
+  const TunnelPathAxes frame = PathAxes(LimitAlong(along));
+  const double wallTurn = WallTurnOf(angle);
+  const double circleTurn = CircleTurnOf(angle);
+  const WallAngle wall = WallAngleOf(wallTurn);
+  // Within one turn both bring the angle to the same place.
+  const SineCosine circle = circleTurn == wallTurn ? wall.direction : DirectionOfTurn(circleTurn);
+  const double r = ProfileRadiusAt(&tunnel->sections[frame.ring], frame, wall) * s;
+  return Mix(AroundCentreLine(frame, r, wall.direction),
+             PointOnCircle(frame, Store(s * static_cast<double>(k)), circle), w);
+}
+
+Vec3 TunnelPathTerms::Forward(float along) const {
+  TunnelPathAxes place;
+  PlaceOnPath(LimitAlong(along), tunnel->travel, place);
+  return tunnel->PathForward(place);
 }
 
 }  // namespace orvalune

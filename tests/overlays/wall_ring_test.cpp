@@ -64,6 +64,7 @@ TEST(WallRingTest, GivesTheTunnelsOwnPointsBitForBit) {
   const std::unique_ptr<Tunnel> tunnel = SteeredTunnel();
   const float edgeAlongs[] = {-0.5f, 0.0f, 0.005f, 0.01f, 0.5f, 0.99f, 0.995f, 1.0f, 1.7f};
   const float edgeAngles[] = {-1.5f, -0.75f, -1e-9f, 0.0f, 0.25f, 0.99999994f, 1.0f, 1.25f, 2.5f};
+  const TunnelPathTerms terms(*tunnel);
   uint32_t state = 12345u;
   for (int n = 0; n < 400; ++n) {
     const float along = n < 9 ? edgeAlongs[n] : Spread(state, 0.0f, 1.0f);
@@ -83,6 +84,14 @@ TEST(WallRingTest, GivesTheTunnelsOwnPointsBitForBit) {
       const Vec3 wall = ring.SurfacePoint(radius, WallAngleOf(WallTurnOf(angle)));
       ExpectSame(wall, tunnel->SurfacePoint(radius, angle, along));
       ExpectSame(wall, WallPointPerPoint(*tunnel, radius, angle, along));
+      // The points that stand alone, from the path's terms without the
+      // blended ring profile.
+      ExpectSame(terms.SurfacePoint(radius, angle, along), wall);
+      ExpectSame(terms.BlendedPoint(radius, angle, along, weight, 5.0f),
+                 tunnel->BlendedPoint(radius, angle, along, weight, 5.0f));
+      ExpectSame(
+          PointAhead(terms.SurfacePoint(radius, angle, along), terms.Forward(along), weight * 9.0f),
+          tunnel->SurfacePointAhead(radius, angle, along, weight * 9.0f));
       ExpectSame(PointAhead(wall, tunnel->PathForward(ring.frame), weight * 9.0f),
                  tunnel->SurfacePointAhead(radius, angle, along, weight * 9.0f));
     }
