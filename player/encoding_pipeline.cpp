@@ -4,109 +4,161 @@ namespace orvalune::player {
 
 namespace {
 
-// Three buffers: one being drawn, one being encoded, one in between, which
-// absorbs the frames where either side is briefly slower.
-constexpr int BufferCount = 3;
+// Stretches of sound (one per frame) that may wait for the audio encoder,
+// which is far faster than the video, so the bound is rarely reached.
+constexpr size_t MaxWaitingSounds = 4 * EncodingPipeline::SlotCount;
 
 }  // namespace
 
 EncodingPipeline::EncodingPipeline(VideoEncoder encoder, size_t pixelsPerFrame)
-    : encoder_(std::move(encoder)),
-      buffers_(BufferCount, std::vector<uint32_t>(pixelsPerFrame)),
-      bufferBusy_(BufferCount, false),
-      worker_([this] { Work(); }) {}
+    : encoder_(std::move(encoder)), slots_(SlotCount) {
+  for (Slot& slot : slots_) slot.pixels.resize(pixelsPerFrame);
+  for (int i = 0; i < ConverterCount; ++i) workers_.emplace_back([this] { Convert(); });
+  workers_.emplace_back([this] { EncodeVideo(); });
+  workers_.emplace_back([this] { EncodeAudio(); });
+}
 
 EncodingPipeline::~EncodingPipeline() {
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
-    DropJobs();
   }
   changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
 }
 
 std::span<uint32_t> EncodingPipeline::NextFrame() {
   std::unique_lock lock(mutex_);
-  for (;;) {
-    for (int i = 0; i < BufferCount; ++i) {
-      if (!bufferBusy_[i]) {
-        bufferBusy_[i] = true;
-        drawing_ = i;
-        return buffers_[i];
-      }
-    }
-    changed_.wait(lock);
+  Slot& slot = slots_[drawn_ % SlotCount];
+  changed_.wait(lock, [&] { return slot.state == SlotState::Free || Stopped(); });
+  if (slot.state != SlotState::Free) {
+    // The encoders have failed and Submit will say so; the frame is drawn
+    // into a buffer that no stage reads.
+    spare_.resize(slot.pixels.size());
+    drawingSpare_ = true;
+    return spare_;
   }
+  slot.state = SlotState::Drawing;
+  drawingSpare_ = false;
+  return slot.pixels;
 }
 
-Status EncodingPipeline::Queue(int frame, std::span<const float> left,
-                               std::span<const float> right) {
-  Job job{frame, std::vector<float>(left.begin(), left.end()),
-          std::vector<float>(right.begin(), right.end())};
+Status EncodingPipeline::Submit(std::span<const float> left, std::span<const float> right) {
   {
     std::lock_guard lock(mutex_);
-    if (!failure_) {
-      if (frame >= 0) bufferBusy_[frame] = false;
-      return failure_;
+    if (!failure_) return failure_;
+    if (!drawingSpare_) {
+      slots_[drawn_ % SlotCount].state = SlotState::Drawn;
+      ++drawn_;
     }
-    jobs_.push_back(std::move(job));
+  }
+  changed_.notify_all();
+  return QueueAudio(left, right);
+}
+
+Status EncodingPipeline::SubmitAudio(std::span<const float> left, std::span<const float> right) {
+  return QueueAudio(left, right);
+}
+
+Status EncodingPipeline::QueueAudio(std::span<const float> left, std::span<const float> right) {
+  if (left.empty()) {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
+  Sound sound{std::vector<float>(left.begin(), left.end()),
+              std::vector<float>(right.begin(), right.end())};
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return sounds_.size() < MaxWaitingSounds || Stopped(); });
+    if (!failure_) return failure_;
+    sounds_.push_back(std::move(sound));
   }
   changed_.notify_all();
   return Ok();
 }
 
-Status EncodingPipeline::Submit(std::span<const float> left, std::span<const float> right) {
-  const int frame = drawing_;
-  drawing_ = -1;
-  return Queue(frame, left, right);
-}
-
-Status EncodingPipeline::SubmitAudio(std::span<const float> left, std::span<const float> right) {
-  return Queue(-1, left, right);
-}
-
 Status EncodingPipeline::Finish() {
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return jobs_.empty() || !failure_; });
-    closing_ = true;
+    finishing_ = true;
   }
   changed_.notify_all();
-  worker_.join();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
   if (!failure_) return failure_;
   return encoder_.Finish();
 }
 
-void EncodingPipeline::DropJobs() {
-  for (const Job& job : jobs_) {
-    if (job.frame >= 0) bufferBusy_[job.frame] = false;
-  }
-  jobs_.clear();
+void EncodingPipeline::Fail(Status status) {
+  if (failure_) failure_ = std::move(status);
 }
 
-void EncodingPipeline::Work() {
+// Frames are taken in order, but converted side by side: each converter
+// works on its own slot with its own picture.
+void EncodingPipeline::Convert() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    Status status = Ok();
-    if (job.frame >= 0) status = encoder_.WriteFrame(buffers_[job.frame]);
-    if (status && !job.left.empty()) status = encoder_.WriteAudio(job.left, job.right);
-    {
-      std::lock_guard lock(mutex_);
-      if (job.frame >= 0) bufferBusy_[job.frame] = false;
-      if (!status && failure_) {
-        failure_ = status;
-        DropJobs();
-      }
+    changed_.wait(lock, [this] {
+      return Stopped() || converting_ < drawn_ || (finishing_ && converting_ == drawn_);
+    });
+    if (Stopped() || converting_ == drawn_) return;
+    const int index = static_cast<int>(converting_++ % SlotCount);
+    Slot& slot = slots_[index];
+    slot.state = SlotState::Converting;
+    lock.unlock();
+    Status status = encoder_.ConvertFrame(index, slot.pixels);
+    lock.lock();
+    if (!status) {
+      Fail(std::move(status));
+    } else {
+      slot.state = SlotState::Converted;
     }
     changed_.notify_all();
+  }
+}
+
+void EncodingPipeline::EncodeVideo() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    Slot* slot = nullptr;
+    changed_.wait(lock, [&] {
+      slot = &slots_[encoding_ % SlotCount];
+      return Stopped() || slot->state == SlotState::Converted ||
+             (finishing_ && encoding_ == drawn_);
+    });
+    if (Stopped() || slot->state != SlotState::Converted) return;
+    const int index = static_cast<int>(encoding_ % SlotCount);
+    slot->state = SlotState::Encoding;
+    lock.unlock();
+    Status status = encoder_.WriteVideo(index);
+    lock.lock();
+    if (!status) {
+      Fail(std::move(status));
+    } else {
+      slot->state = SlotState::Free;
+      ++encoding_;
+    }
+    changed_.notify_all();
+  }
+}
+
+void EncodingPipeline::EncodeAudio() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return Stopped() || !sounds_.empty() || finishing_; });
+    if (Stopped() || sounds_.empty()) return;
+    Sound sound = std::move(sounds_.front());
+    sounds_.pop_front();
+    changed_.notify_all();  // room for the next stretch
+    lock.unlock();
+    Status status = encoder_.WriteAudio(sound.left, sound.right);
+    lock.lock();
+    if (!status) {
+      Fail(std::move(status));
+      changed_.notify_all();
+    }
   }
 }
 

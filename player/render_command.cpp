@@ -33,19 +33,22 @@ void CopyAudio(const SampleWindow& audio, uint64_t start, uint64_t end, std::vec
   audio.Copy(1, static_cast<int64_t>(start), right.data(), count);
 }
 
-// The frame loop's stages as shares of the wall time.  The encoders run on
-// their own thread alongside, so their shares overlap the others'.
+// The frame loop's stages as shares of the wall time.  The encoding stages
+// run on their own threads alongside, so their shares overlap the others';
+// the conversion's is that of its threads together.
 void ReportTimings(const SessionTimings& session, const EncodingPipeline* encoder, double total,
                    uint64_t frames) {
   auto share = [total](double part) { return total > 0.0 ? 100.0 * part / total : 0.0; };
-  std::fprintf(stderr,
-               "orvalune: timings: %llu frames in %.2f s (%.1f fps): library %.1f%%, spectrum "
-               "%.1f%%, audio input %.1f%%; alongside them video encoding %.1f%%, audio "
-               "encoding %.1f%%\n",
-               static_cast<unsigned long long>(frames), total, total > 0.0 ? frames / total : 0.0,
-               share(session.library), share(session.spectrum), share(session.audio),
-               share(encoder ? encoder->video_seconds() : 0.0),
-               share(encoder ? encoder->audio_seconds() : 0.0));
+  std::fprintf(
+      stderr,
+      "orvalune: timings: %llu frames in %.2f s (%.1f fps): library %.1f%%, spectrum "
+      "%.1f%%, audio input %.1f%%; alongside them video conversion %.1f%% of %d "
+      "threads, video encoding %.1f%%, audio encoding %.1f%%\n",
+      static_cast<unsigned long long>(frames), total, total > 0.0 ? frames / total : 0.0,
+      share(session.library), share(session.spectrum), share(session.audio),
+      share(encoder ? encoder->conversion_seconds() : 0.0) / EncodingPipeline::ConverterCount,
+      EncodingPipeline::ConverterCount, share(encoder ? encoder->video_seconds() : 0.0),
+      share(encoder ? encoder->audio_seconds() : 0.0));
 }
 
 }  // namespace
@@ -85,8 +88,9 @@ Status RunRender(const RenderOptions& options) {
   std::unique_ptr<EncodingPipeline> encoder;
   if (output) {
     std::string notice;
-    auto opened = VideoEncoder::Open(output->path(),
-                                     VideoFormat{width, height, options.fps, SampleRate}, notice);
+    auto opened =
+        VideoEncoder::Open(output->path(), VideoFormat{width, height, options.fps, SampleRate},
+                           EncodingPipeline::SlotCount, notice);
     if (!opened) return opened.error();
     if (!notice.empty() && !options.quiet) std::fprintf(stderr, "orvalune: %s\n", notice.c_str());
     encoder = std::make_unique<EncodingPipeline>(std::move(opened).value(), pixelCount);

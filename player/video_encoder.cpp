@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 #include "ffmpeg_error.h"
@@ -30,21 +32,26 @@ struct OutputFormatCloser {
 };
 using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatCloser>;
 
-// Enough slices to keep the conversion well below the time of a frame at
-// 1080p, few enough to leave the encoder's own threads their cores.
-constexpr int ConversionThreads = 6;
-
 Error Failure(const std::string& what, int code) {
   return Error{what + ": " + FfmpegErrorText(code)};
 }
 
-// Settings that make thin additive lines on black survive compression: a
-// constant quality well above the default, and a preset that keeps the
-// encoder from dominating the render time.
+// Settings that keep thin additive lines and faint glows on black intact at
+// several times real time.  x264's fast presets spend most of their time on
+// motion and mode searches that these pictures (black, with a few thin
+// moving lines) gain little from, so the cheapest search is used and the
+// tools that pay off at these rates are put back: CABAC (a sixth smaller
+// than CAVLC for the same picture), the 8x8 transform and the loop filter
+// (sharper lines and smoother glows for the bits), and two B-frames in a
+// fixed pattern (smaller files, no look-ahead to wait for).  CRF 21 with
+// these gives a picture at least as close to the frame as the veryfast
+// preset at CRF 18 did, in about a third of the processor time, for files
+// about half as large again.
 void TuneEncoder(AVCodecContext* context, const AVCodec* codec) {
   if (std::strcmp(codec->name, "libx264") == 0) {
-    av_opt_set(context->priv_data, "preset", "veryfast", 0);
-    av_opt_set(context->priv_data, "crf", "18", 0);
+    av_opt_set(context->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(context->priv_data, "x264-params", "cabac=1:8x8dct=1:deblock=1:bframes=2", 0);
+    av_opt_set(context->priv_data, "crf", "21", 0);
   } else if (codec->id == AV_CODEC_ID_MPEG4) {
     context->flags |= AV_CODEC_FLAG_QSCALE;
     context->global_quality = FF_QP2LAMBDA * 3;
@@ -100,6 +107,87 @@ CodecContext OpenVideoCodec(const VideoFormat& format, bool globalHeader, std::s
   return opened;
 }
 
+// The two streams' packets on their way into the file.  A packet is written
+// once the other stream has one at least as late waiting (or has ended), so
+// the file holds the packets in time-stamp order however the two encoding
+// threads happen to run.
+class PacketMerger {
+ public:
+  enum { VideoStream, AudioStream, StreamCount };
+
+  explicit PacketMerger(AVFormatContext* output) : output_(output) {}
+
+  // Takes over the content of packet, whose time stamps are in its stream's
+  // time base, and writes whatever can go out.
+  Status Add(int stream, AVPacket* packet) {
+    std::lock_guard lock(mutex_);
+    Packet held(av_packet_alloc());
+    if (!held) return Error{"out of memory"};
+    av_packet_move_ref(held.get(), packet);
+    waiting_[stream].push_back(std::move(held));
+    return Drain();
+  }
+
+  // Writes everything left; no packets follow.
+  Status End() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    return Drain();
+  }
+
+ private:
+  // The stream whose first waiting packet comes next, or -1 when it cannot
+  // be known yet.  Equal times go video first.
+  int Next() const {
+    const auto& video = waiting_[VideoStream];
+    const auto& audio = waiting_[AudioStream];
+    if (video.empty() || audio.empty()) {
+      if (!ended_) return -1;
+      return video.empty() ? (audio.empty() ? -1 : AudioStream) : VideoStream;
+    }
+    const AVRational videoBase = output_->streams[VideoStream]->time_base;
+    const AVRational audioBase = output_->streams[AudioStream]->time_base;
+    return av_compare_ts(audio.front()->dts, audioBase, video.front()->dts, videoBase) < 0
+               ? AudioStream
+               : VideoStream;
+  }
+
+  Status Drain() {
+    for (int stream = Next(); stream >= 0; stream = Next()) {
+      Packet packet = std::move(waiting_[stream].front());
+      waiting_[stream].pop_front();
+      const int result = av_interleaved_write_frame(output_, packet.get());
+      if (result < 0) return Failure("cannot write the video", result);
+    }
+    return Ok();
+  }
+
+  AVFormatContext* output_;
+  std::mutex mutex_;
+  std::deque<Packet> waiting_[StreamCount];
+  bool ended_ = false;
+};
+
+// The frames arrive as 0x00RRGGBB words: bytes B, G, R, unused in memory.
+// Full-range RGB goes to limited-range BT.709, as the stream is tagged.
+Result<Scaler> OpenScaler(int width, int height) {
+  Scaler scaler(sws_alloc_context());
+  if (!scaler) return Error{"out of memory"};
+  av_opt_set_int(scaler.get(), "srcw", width, 0);
+  av_opt_set_int(scaler.get(), "srch", height, 0);
+  av_opt_set_int(scaler.get(), "src_format", AV_PIX_FMT_BGR0, 0);
+  av_opt_set_int(scaler.get(), "dstw", width, 0);
+  av_opt_set_int(scaler.get(), "dsth", height, 0);
+  av_opt_set_int(scaler.get(), "dst_format", AV_PIX_FMT_YUV420P, 0);
+  av_opt_set_int(scaler.get(), "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
+  av_opt_set_int(scaler.get(), "threads", 1, 0);
+  const int result = sws_init_context(scaler.get(), nullptr, nullptr);
+  if (result < 0) return Failure("cannot set up the pixel conversion", result);
+  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+  sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  return scaler;
+}
+
 }  // namespace
 
 struct VideoEncoder::State {
@@ -107,32 +195,35 @@ struct VideoEncoder::State {
   CodecContext video, audio;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  Scaler scaler;
-  Frame picture{av_frame_alloc()};
-  Frame source{av_frame_alloc()};  // describes the pixels of the frame being written
+  std::unique_ptr<PacketMerger> merger;
+  // Per picture: the converted frame, its own conversion context (so that
+  // pictures convert in parallel) and the time its conversions took.
+  std::vector<Frame> pictures;
+  std::vector<Scaler> scalers;
+  std::vector<double> conversionSeconds;
   Frame sound{av_frame_alloc()};
-  Packet packet{av_packet_alloc()};
+  Packet videoPacket{av_packet_alloc()}, audioPacket{av_packet_alloc()};
   int width = 0, height = 0;
   int64_t videoPts = 0, audioPts = 0;
   int soundFill = 0;  // samples in sound so far
   double videoSeconds = 0.0, audioSeconds = 0.0;
 
-  // Sends one frame (or nullptr to drain) and writes what comes out.
-  Status Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
+  // Sends one frame (or nullptr to drain) and passes on what comes out.
+  Status Encode(AVCodecContext* codec, AVStream* stream, AVPacket* packet, const AVFrame* frame);
   Status FlushSound();
 };
 
-Status VideoEncoder::State::Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
+Status VideoEncoder::State::Encode(AVCodecContext* codec, AVStream* stream, AVPacket* packet,
+                                   const AVFrame* frame) {
   int result = avcodec_send_frame(codec, frame);
   if (result < 0) return Failure("cannot encode", result);
   for (;;) {
-    result = avcodec_receive_packet(codec, packet.get());
+    result = avcodec_receive_packet(codec, packet);
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return Ok();
     if (result < 0) return Failure("cannot encode", result);
-    av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
-    result = av_interleaved_write_frame(output.get(), packet.get());
-    if (result < 0) return Failure("cannot write the video", result);
+    if (auto status = merger->Add(stream->index, packet); !status) return status;
   }
 }
 
@@ -150,7 +241,7 @@ Status VideoEncoder::State::FlushSound() {
   sound->pts = audioPts;
   audioPts += soundFill;
   soundFill = 0;
-  Status status = Encode(audio.get(), audioStream, sound.get());
+  Status status = Encode(audio.get(), audioStream, audioPacket.get(), sound.get());
   sound->nb_samples = audio->frame_size;
   return status;
 }
@@ -161,14 +252,9 @@ VideoEncoder& VideoEncoder::operator=(VideoEncoder&&) noexcept = default;
 VideoEncoder::~VideoEncoder() = default;
 
 Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoFormat& format,
-                                        std::string& notice) {
+                                        int pictures, std::string& notice) {
   auto state = std::make_unique<State>();
-  if (!state->picture || !state->source || !state->sound || !state->packet) {
-    return Error{"out of memory"};
-  }
-  state->source->format = AV_PIX_FMT_BGR0;
-  state->source->width = format.width;
-  state->source->height = format.height;
+  if (!state->sound || !state->videoPacket || !state->audioPacket) return Error{"out of memory"};
   state->width = format.width;
   state->height = format.height;
 
@@ -206,12 +292,22 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
     (codec == audio ? state->audioStream : state->videoStream) = stream;
   }
   state->videoStream->avg_frame_rate = AVRational{format.fps, 1};
+  state->merger = std::make_unique<PacketMerger>(context);
 
-  state->picture->format = AV_PIX_FMT_YUV420P;
-  state->picture->width = format.width;
-  state->picture->height = format.height;
-  result = av_frame_get_buffer(state->picture.get(), 0);
-  if (result < 0) return Failure("cannot set up the video frame", result);
+  for (int i = 0; i < pictures; ++i) {
+    Frame picture(av_frame_alloc());
+    if (!picture) return Error{"out of memory"};
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = format.width;
+    picture->height = format.height;
+    result = av_frame_get_buffer(picture.get(), 0);
+    if (result < 0) return Failure("cannot set up the video frame", result);
+    state->pictures.push_back(std::move(picture));
+    auto scaler = OpenScaler(format.width, format.height);
+    if (!scaler) return scaler.error();
+    state->scalers.push_back(std::move(scaler).value());
+  }
+  state->conversionSeconds.assign(pictures, 0.0);
   state->sound->format = AV_SAMPLE_FMT_FLTP;
   state->sound->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
   state->sound->sample_rate = format.sampleRate;
@@ -219,26 +315,6 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
   if (result >= 0) result = av_frame_get_buffer(state->sound.get(), 0);
   if (result < 0) return Failure("cannot set up the audio frame", result);
   if (audio->frame_size <= 0) audio->frame_size = state->sound->nb_samples;
-
-  // The frames arrive as 0x00RRGGBB words: bytes B, G, R, unused in memory.
-  // Full-range RGB goes to limited-range BT.709, as the stream is tagged.
-  // The conversion runs in slices on several threads (it costs more than
-  // drawing the frame; the slices give the same pixels as one pass).
-  state->scaler.reset(sws_alloc_context());
-  SwsContext* scaler = state->scaler.get();
-  if (!scaler) return Error{"out of memory"};
-  av_opt_set_int(scaler, "srcw", format.width, 0);
-  av_opt_set_int(scaler, "srch", format.height, 0);
-  av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
-  av_opt_set_int(scaler, "dstw", format.width, 0);
-  av_opt_set_int(scaler, "dsth", format.height, 0);
-  av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-  av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
-  av_opt_set_int(scaler, "threads", ConversionThreads, 0);
-  result = sws_init_context(scaler, nullptr, nullptr);
-  if (result < 0) return Failure("cannot set up the pixel conversion", result);
-  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-  sws_setColorspaceDetails(state->scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
   AVDictionary* ioOptions = nullptr;
   av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
@@ -255,19 +331,29 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
   return VideoEncoder(std::move(state));
 }
 
-Status VideoEncoder::WriteFrame(std::span<const uint32_t> pixels) {
+Status VideoEncoder::ConvertFrame(int picture, std::span<const uint32_t> pixels) {
   State& s = *state_;
   const auto start = Clock::now();
-  int result = av_frame_make_writable(s.picture.get());
+  AVFrame* target = s.pictures[picture].get();
+  // The encoder copies what it is given, so this is a no-op unless some
+  // encoder still holds the picture.
+  int result = av_frame_make_writable(target);
   if (result < 0) return Failure("cannot encode", result);
-  // The frame as FFmpeg describes it, borrowing the caller's pixels.
-  s.source->data[0] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels.data()));
-  s.source->linesize[0] = s.width * 4;
-  result = sws_scale_frame(s.scaler.get(), s.picture.get(), s.source.get());
-  s.source->data[0] = nullptr;
+  const uint8_t* source[] = {reinterpret_cast<const uint8_t*>(pixels.data())};
+  const int sourceStride[] = {s.width * 4};
+  result = sws_scale(s.scalers[picture].get(), source, sourceStride, 0, s.height, target->data,
+                     target->linesize);
   if (result < 0) return Failure("cannot convert the frame", result);
-  s.picture->pts = s.videoPts++;
-  Status status = s.Encode(s.video.get(), s.videoStream, s.picture.get());
+  s.conversionSeconds[picture] += SecondsSince(start);
+  return Ok();
+}
+
+Status VideoEncoder::WriteVideo(int picture) {
+  State& s = *state_;
+  const auto start = Clock::now();
+  AVFrame* frame = s.pictures[picture].get();
+  frame->pts = s.videoPts++;
+  Status status = s.Encode(s.video.get(), s.videoStream, s.videoPacket.get(), frame);
   s.videoSeconds += SecondsSince(start);
   return status;
 }
@@ -300,8 +386,13 @@ Status VideoEncoder::WriteAudio(std::span<const float> left, std::span<const flo
 Status VideoEncoder::Finish() {
   State& s = *state_;
   if (auto status = s.FlushSound(); !status) return status;
-  if (auto status = s.Encode(s.video.get(), s.videoStream, nullptr); !status) return status;
-  if (auto status = s.Encode(s.audio.get(), s.audioStream, nullptr); !status) return status;
+  if (auto status = s.Encode(s.video.get(), s.videoStream, s.videoPacket.get(), nullptr); !status) {
+    return status;
+  }
+  if (auto status = s.Encode(s.audio.get(), s.audioStream, s.audioPacket.get(), nullptr); !status) {
+    return status;
+  }
+  if (auto status = s.merger->End(); !status) return status;
   const int result = av_write_trailer(s.output.get());
   if (result < 0) return Failure("cannot complete the video", result);
   const int closed = avio_closep(&s.output->pb);
@@ -309,6 +400,11 @@ Status VideoEncoder::Finish() {
   return Ok();
 }
 
+double VideoEncoder::conversion_seconds() const {
+  double total = 0.0;
+  for (double seconds : state_->conversionSeconds) total += seconds;
+  return total;
+}
 double VideoEncoder::video_seconds() const { return state_->videoSeconds; }
 double VideoEncoder::audio_seconds() const { return state_->audioSeconds; }
 std::string VideoEncoder::video_codec() const { return state_->video->codec->name; }

@@ -1,5 +1,12 @@
 // The video file: H.264 (yuv420p) with the audio as AAC in an MP4, written by
 // FFmpeg's libraries so that it plays in any player.
+//
+// The work is split so that it can run on several threads: frames are
+// converted into numbered pictures (any number of them at once, one thread
+// per picture), the pictures go to the video encoder in order from one
+// thread, and the sound goes to the audio encoder from another.  The two
+// streams meet in the file in the order of their time stamps, whichever
+// thread gets there first, so the same input always gives the same file.
 #pragma once
 
 #include <cstdint>
@@ -20,26 +27,37 @@ struct VideoFormat {
 
 class VideoEncoder {
  public:
-  // path is written as MP4 whatever its name ends in.  notice receives a
+  // path is written as MP4 whatever its name ends in.  pictures is how many
+  // converted frames can wait for the encoder at once.  notice receives a
   // remark for the user when no H.264 encoder is available and another
   // codec stands in.
-  static Result<VideoEncoder> Open(const std::string& path, const VideoFormat& format,
+  static Result<VideoEncoder> Open(const std::string& path, const VideoFormat& format, int pictures,
                                    std::string& notice);
 
   VideoEncoder(VideoEncoder&&) noexcept;
   VideoEncoder& operator=(VideoEncoder&&) noexcept;
   ~VideoEncoder();
 
-  // One frame of 0x00RRGGBB pixels, width x height, rows width apart.
-  Status WriteFrame(std::span<const uint32_t> pixels);
+  // Converts one frame of 0x00RRGGBB pixels, width x height, rows width
+  // apart, into picture number picture.  Calls for different pictures may
+  // run at the same time.
+  Status ConvertFrame(int picture, std::span<const uint32_t> pixels);
 
-  // The next stretch of audio, both channels the same length.
+  // Encodes a converted picture as the next frame of the video.  One thread
+  // at a time, alongside WriteAudio.
+  Status WriteVideo(int picture);
+
+  // The next stretch of audio, both channels the same length.  One thread
+  // at a time, alongside WriteVideo.
   Status WriteAudio(std::span<const float> left, std::span<const float> right);
 
-  // Drains the encoders and completes the file.
+  // Drains the encoders and completes the file; nothing else may run.
   Status Finish();
 
-  // Seconds spent converting and encoding, for the timing report.
+  // Seconds spent converting (summed over the pictures), encoding video and
+  // encoding audio, for the timing report; read them once the writers are
+  // done.
+  double conversion_seconds() const;
   double video_seconds() const;
   double audio_seconds() const;
 
