@@ -1,5 +1,6 @@
 // The eight patterns drawn from ring and lengthwise segments (and the chords
 // of ChordRings).  Rows are rings around the tunnel, columns slices along it.
+#include "patterns/pattern_walk.h"
 #include "patterns/wire_patterns.h"
 
 namespace orvalune {
@@ -58,7 +59,7 @@ constexpr int32_t LengthwiseMotif(int32_t r, int32_t q) {
 }
 
 constexpr PatternRule LengthwiseLinesRules[] = {
-    {1, LengthwiseSegment, EveryVertex, EachEnd(LengthwiseMotif)},
+    {1, LengthwiseSegment, EveryVertex, EachEnd<LengthwiseMotif>()},
 };
 
 // g(q, c): layer-2 marks repeating every six columns, on layer 1 in even
@@ -71,7 +72,7 @@ constexpr int32_t DenseRingMarks(int32_t q, int32_t c) {
 }
 
 constexpr PatternRule DenseRingsRules[] = {
-    {1, RingSegment, EveryVertex, EachEnd(DenseRingMarks)},
+    {1, RingSegment, EveryVertex, EachEnd<DenseRingMarks>()},
 };
 
 constexpr PatternRule MeanderRules[] = {
@@ -89,13 +90,19 @@ constexpr PatternRule MeanderRules[] = {
 
 }  // namespace
 
-constinit const WirePattern LinkedRings{"LinkedRings", LinkedRingsRules};
-constinit const WirePattern PaneGrid{"PaneGrid", PaneGridRules};
-constinit const WirePattern TripleBands{"TripleBands", TripleBandsRules};
-constinit const WirePattern BrickWall{"BrickWall", BrickWallRules};
-constinit const WirePattern ChordRings{"ChordRings", ChordRingsRules};
-constinit const WirePattern LengthwiseLines{"LengthwiseLines", LengthwiseLinesRules};
-constinit const WirePattern DenseRings{"DenseRings", DenseRingsRules};
-constinit const WirePattern Meander{"Meander", MeanderRules};
+constinit const WirePattern LinkedRings{
+    "LinkedRings", LinkedRingsRules, 0, {}, RuleStepsOf<LinkedRingsRules>};
+constinit const WirePattern PaneGrid{"PaneGrid", PaneGridRules, 0, {}, RuleStepsOf<PaneGridRules>};
+constinit const WirePattern TripleBands{
+    "TripleBands", TripleBandsRules, 0, {}, RuleStepsOf<TripleBandsRules>};
+constinit const WirePattern BrickWall{
+    "BrickWall", BrickWallRules, 0, {}, RuleStepsOf<BrickWallRules>};
+constinit const WirePattern ChordRings{
+    "ChordRings", ChordRingsRules, 0, {}, RuleStepsOf<ChordRingsRules>};
+constinit const WirePattern LengthwiseLines{
+    "LengthwiseLines", LengthwiseLinesRules, 0, {}, RuleStepsOf<LengthwiseLinesRules>};
+constinit const WirePattern DenseRings{
+    "DenseRings", DenseRingsRules, 0, {}, RuleStepsOf<DenseRingsRules>};
+constinit const WirePattern Meander{"Meander", MeanderRules, 0, {}, RuleStepsOf<MeanderRules>};
 
 }  // namespace orvalune

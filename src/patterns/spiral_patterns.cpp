@@ -1,6 +1,7 @@
 // The seven patterns with diagonal segments: three follow whole diagonals
 // of the mesh, which wind once around the tunnel over its sixty columns and
 // so show as spirals; four place short diagonals in periodic cells.
+#include "patterns/pattern_walk.h"
 #include "patterns/wire_patterns.h"
 
 namespace orvalune {
@@ -20,7 +21,7 @@ constexpr int32_t ChevronMarks(int32_t row, int32_t column) {
 // Runs of four counter-diagonals and four diagonals make each spiral a row
 // of chevrons; the counter-diagonals end off the spiral.
 constexpr SpiralStrand ChevronSpiralsStrands[] = {
-    {RowsRising, CounterDiagonal, DiagonalSegment, 4, {}, 1, ChevronMarks},
+    {RowsRising, CounterDiagonal, DiagonalSegment, 4, {}, 1, &LayersOf<ChevronMarks>},
 };
 
 constexpr SpiralStrand CrossedSpiralsStrands[] = {
@@ -72,12 +73,19 @@ constexpr PatternRule CrossedBoxesRules[] = {
 
 }  // namespace
 
-constinit const WirePattern SpiralLines{"SpiralLines", {}, 2, SpiralLinesStrands};
-constinit const WirePattern ChevronSpirals{"ChevronSpirals", {}, 2, ChevronSpiralsStrands};
-constinit const WirePattern CrossedSpirals{"CrossedSpirals", {}, 4, CrossedSpiralsStrands};
-constinit const WirePattern Herringbone{"Herringbone", HerringboneRules};
-constinit const WirePattern DiamondLattice{"DiamondLattice", DiamondLatticeRules};
-constinit const WirePattern DiamondWeave{"DiamondWeave", DiamondWeaveRules};
-constinit const WirePattern CrossedBoxes{"CrossedBoxes", CrossedBoxesRules};
+constinit const WirePattern SpiralLines{
+    "SpiralLines", {}, 2, SpiralLinesStrands, SpiralStepsOf<2, SpiralLinesStrands>};
+constinit const WirePattern ChevronSpirals{
+    "ChevronSpirals", {}, 2, ChevronSpiralsStrands, SpiralStepsOf<2, ChevronSpiralsStrands>};
+constinit const WirePattern CrossedSpirals{
+    "CrossedSpirals", {}, 4, CrossedSpiralsStrands, SpiralStepsOf<4, CrossedSpiralsStrands>};
+constinit const WirePattern Herringbone{
+    "Herringbone", HerringboneRules, 0, {}, RuleStepsOf<HerringboneRules>};
+constinit const WirePattern DiamondLattice{
+    "DiamondLattice", DiamondLatticeRules, 0, {}, RuleStepsOf<DiamondLatticeRules>};
+constinit const WirePattern DiamondWeave{
+    "DiamondWeave", DiamondWeaveRules, 0, {}, RuleStepsOf<DiamondWeaveRules>};
+constinit const WirePattern CrossedBoxes{
+    "CrossedBoxes", CrossedBoxesRules, 0, {}, RuleStepsOf<CrossedBoxesRules>};
 
 }  // namespace orvalune

@@ -1,5 +1,6 @@
 // The three patterns that put glowing sprites on mesh vertices, instead of
 // or besides lines; the sprites shrink with depth and follow the perspective.
+#include "patterns/pattern_walk.h"
 #include "patterns/wire_patterns.h"
 
 namespace orvalune {
@@ -25,8 +26,11 @@ constexpr PatternRule BeaconGridRules[] = {
 
 }  // namespace
 
-constinit const WirePattern GlowCells{"GlowCells", GlowCellsRules};
-constinit const WirePattern GlowCheckerboard{"GlowCheckerboard", GlowCheckerboardRules};
-constinit const WirePattern BeaconGrid{"BeaconGrid", BeaconGridRules};
+constinit const WirePattern GlowCells{
+    "GlowCells", GlowCellsRules, 0, {}, RuleStepsOf<GlowCellsRules>};
+constinit const WirePattern GlowCheckerboard{
+    "GlowCheckerboard", GlowCheckerboardRules, 0, {}, RuleStepsOf<GlowCheckerboardRules>};
+constinit const WirePattern BeaconGrid{
+    "BeaconGrid", BeaconGridRules, 0, {}, RuleStepsOf<BeaconGridRules>};
 
 }  // namespace orvalune

@@ -118,19 +118,40 @@ constexpr Draws VertexSprite(float factor, SpriteHandle sprite) { return {0, 0, 
 // The layer at one end of a segment as a function of that end's vertex.
 using VertexLayer = int32_t (*)(int32_t row, int32_t column);
 
+// Such a function's layer at every vertex, worked out when the program is
+// built: the patterns that colour each end by its vertex look it up at both
+// ends of thousands of segments a frame.
+struct VertexLayerTable {
+  int8_t layer[MeshRings][MeshSlices];
+};
+
+template <VertexLayer rule>
+inline constexpr VertexLayerTable LayersOf = [] {
+  VertexLayerTable table{};
+  for (int32_t row = 0; row < MeshRings; ++row) {
+    for (int32_t column = 0; column < MeshSlices; ++column) {
+      table.layer[row][column] = static_cast<int8_t>(rule(row, column));
+    }
+  }
+  return table;
+}();
+
 // Start layer / end layer, or one function that each end applies to its own
 // vertex.  Sprites use the start layer.
 struct LayerRule {
   int8_t start = 0;
   int8_t end = 0;
-  VertexLayer eachEnd = nullptr;
+  const VertexLayerTable* eachEnd = nullptr;
 };
 
 constexpr LayerRule Layers(int start, int end) {
   return {static_cast<int8_t>(start), static_cast<int8_t>(end)};
 }
 constexpr LayerRule Layers(int layer) { return Layers(layer, layer); }
-constexpr LayerRule EachEnd(VertexLayer layer) { return {0, 0, layer}; }
+template <VertexLayer rule>
+constexpr LayerRule EachEnd() {
+  return {0, 0, &LayersOf<rule>};
+}
 
 enum class LoopOrder : uint8_t { ColumnsOuter, RowsOuter };
 inline constexpr LoopOrder RowsOuter = LoopOrder::RowsOuter;
@@ -155,11 +176,45 @@ struct SpiralStrand {
   int8_t runLength;
   int8_t layerCycle[4];
   int8_t cycleLength;
-  VertexLayer eachEnd = nullptr;
+  const VertexLayerTable* eachEnd = nullptr;  // LayersOf<function>
 };
 
 inline constexpr int8_t RowsRising = 1;
 inline constexpr int8_t RowsFalling = -1;
+
+// One call of a pattern: a segment from (rowA, columnA) to (rowB, columnB)
+// with a layer at each end, or, where spriteRule is set, a sprite on
+// (rowA, columnA) in layerA as rule spriteRule - 1 of the table draws it.
+// Packed in 32 bits (rows and columns 6 each, layers 2, the rule 4): the
+// eighteen patterns make some 47,000 calls between them.
+class PatternStep {
+ public:
+  constexpr PatternStep() = default;
+  constexpr PatternStep(int32_t rowA, int32_t columnA, int32_t layerA, int32_t rowB,
+                        int32_t columnB, int32_t layerB, int32_t spriteRule)
+      : bits_(Field(rowA, 0, 6) | Field(columnA, 6, 6) | Field(layerA, 12, 2) | Field(rowB, 14, 6) |
+              Field(columnB, 20, 6) | Field(layerB, 26, 2) | Field(spriteRule, 28, 4)) {}
+
+  constexpr int32_t rowA() const { return Get(0, 6); }
+  constexpr int32_t columnA() const { return Get(6, 6); }
+  constexpr int32_t layerA() const { return Get(12, 2); }
+  constexpr int32_t rowB() const { return Get(14, 6); }
+  constexpr int32_t columnB() const { return Get(20, 6); }
+  constexpr int32_t layerB() const { return Get(26, 2); }
+  constexpr int32_t spriteRule() const { return Get(28, 4); }
+
+ private:
+  // A value that does not fit stops the build, where the steps are made.
+  static constexpr uint32_t Field(int32_t value, int shift, int width) {
+    if (value < 0 || value >= (1 << width)) __builtin_unreachable();
+    return static_cast<uint32_t>(value) << shift;
+  }
+  constexpr int32_t Get(int shift, int width) const {
+    return static_cast<int32_t>((bits_ >> shift) & ((1u << width) - 1u));
+  }
+
+  uint32_t bits_ = 0;
+};
 
 struct WirePattern {
   const char* name;
@@ -167,8 +222,14 @@ struct WirePattern {
   // Spirals j = 0, spacing, 2 x spacing, .. below 60, each drawn by every strand.
   int8_t spiralSpacing = 0;
   std::span<const SpiralStrand> strands = {};
+  // The rules and spirals written out when the program is built
+  // (pattern_walk.h): a frame reads the list instead of walking the rules.
+  std::span<const PatternStep> steps = {};
 
   void Draw(const PatternInputs& inputs) const;
+  // The same calls from the rules and spirals themselves: the reference
+  // that the step list is held to.
+  void Interpret(const PatternInputs& inputs) const;
 };
 
 }  // namespace orvalune

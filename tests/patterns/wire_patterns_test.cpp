@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "draw_recorder.h"
 #include "patterns/wire_patterns.h"
@@ -291,6 +294,52 @@ TEST(WirePatterns, SpritePatternsIgnoreThePhase) {
     for (size_t i = 0; i < first.size(); ++i) {
       EXPECT_EQ(first[i].cx, second[i].cx);
       EXPECT_EQ(first[i].cy, second[i].cy);
+    }
+  }
+}
+
+// Every call in one sequence, lines and sprites interleaved as made, each
+// argument by its bits.
+std::vector<std::vector<uint32_t>>& CallLog() {
+  static std::vector<std::vector<uint32_t>> log;
+  return log;
+}
+
+template <typename Draw>
+std::vector<std::vector<uint32_t>> CallsOf(Draw draw) {
+  const DrawPrimitives previous = SetDrawPrimitives(
+      {[](float x0, float y0, float x1, float y1, uint32_t c0, uint32_t c1) {
+         CallLog().push_back({std::bit_cast<uint32_t>(x0), std::bit_cast<uint32_t>(y0),
+                              std::bit_cast<uint32_t>(x1), std::bit_cast<uint32_t>(y1), c0, c1});
+       },
+       [](float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
+         CallLog().push_back({std::bit_cast<uint32_t>(cx), std::bit_cast<uint32_t>(cy),
+                              std::bit_cast<uint32_t>(size), colour,
+                              sprite == GlowSprite   ? 1u
+                              : sprite == DiscSprite ? 2u
+                                                     : 3u});
+       }});
+  CallLog().clear();
+  draw();
+  SetDrawPrimitives(previous);
+  return std::move(CallLog());
+}
+
+// The step lists written out when the program is built make exactly the
+// interpreter's calls from the rules: the same calls in the same order, each
+// argument to the bit, wherever the seam lies and at any level.
+TEST(WirePatterns, StepListsMakeTheInterpretersCalls) {
+  MeshFixture mesh;
+  for (int i = 0; i < MeshVertices; ++i) mesh.grid[i].depth = static_cast<float>(i % 97) * 0.25f;
+  for (const WirePattern* pattern : WirePatterns) {
+    SCOPED_TRACE(pattern->name);
+    for (const float phase : {0.0f, PhaseOfSeam(17), PhaseOfSeam(59)}) {
+      for (const int32_t level : {255, 97}) {
+        const auto fromSteps = CallsOf([&] { pattern->Draw(mesh.Inputs(phase, level)); });
+        const auto fromRules = CallsOf([&] { pattern->Interpret(mesh.Inputs(phase, level)); });
+        EXPECT_FALSE(fromSteps.empty());
+        EXPECT_TRUE(fromSteps == fromRules) << "phase " << phase << ", level " << level;
+      }
     }
   }
 }
