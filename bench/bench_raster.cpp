@@ -1,13 +1,15 @@
 // DrawLine and DrawSprite, reference against fast, on the two frame sizes
-// that matter (the host's classic window and full HD), and a whole Render of
-// a cleared frame for scale.
+// that matter (the host's classic window and full HD), the per-call set-up
+// of a line alone, and a whole Render of a cleared frame for scale.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/module_info.h"
+#include "raster/draw_line_plan.h"
 #include "raster/draw_primitives.h"
 #include "raster/frame_target.h"
 #include "raster/math_functions.h"
@@ -79,6 +81,47 @@ std::vector<LineSpec> LongLines() {
   return lines;
 }
 
+// What a frame of the tunnel asks of the line set-up: mostly short wires
+// well inside (the mesh above), a few wires that cross an edge and are
+// clipped, a few lying wholly off one side, and a few shorter than a pixel.
+std::vector<LineSpec> PlanMix() {
+  std::vector<LineSpec> lines = MeshLines();
+  SceneRandom r;
+  const auto near = [&r](double at) { return static_cast<float>(at + (r.Unit() - 0.5) * 0.1); };
+  for (int i = 0; i < 160; ++i) {
+    const float inside = static_cast<float>(r.Unit() * 1.8 - 0.9);
+    const float edge = i % 2 == 0 ? -1.0f : 1.0f;
+    // across an edge: the start inside, the end past it
+    if (i % 4 < 2) {
+      lines.push_back({near(edge * 0.97), inside, near(edge * 1.03), near(inside), r.DimColour(),
+                       r.DimColour()});
+    } else {
+      lines.push_back({inside, near(edge * 0.97), near(inside), near(edge * 1.03), r.DimColour(),
+                       r.DimColour()});
+    }
+    // wholly beyond one edge
+    if (i % 4 < 2) {
+      lines.push_back(
+          {near(edge * 1.2), inside, near(edge * 1.2), near(inside), r.DimColour(), r.DimColour()});
+    } else {
+      lines.push_back(
+          {inside, near(edge * 1.2), near(inside), near(edge * 1.2), r.DimColour(), r.DimColour()});
+    }
+  }
+  for (int i = 0; i < 80; ++i) {  // far from the edges, at most a pixel long
+    const float x = static_cast<float>(r.Unit() * 1.8 - 0.9);
+    const float y = static_cast<float>(r.Unit() * 1.8 - 0.9);
+    lines.push_back({x, y, static_cast<float>(x + (r.Unit() - 0.5) * 0.003),
+                     static_cast<float>(y + (r.Unit() - 0.5) * 0.003), r.DimColour(),
+                     r.DimColour()});
+  }
+  // Interleaved as a frame draws them, so no branch sees a long run of one kind.
+  for (size_t i = lines.size() - 1; i > 0; --i) {
+    std::swap(lines[i], lines[static_cast<size_t>(r.Unit() * static_cast<double>(i + 1))]);
+  }
+  return lines;
+}
+
 struct SpriteSpec {
   float cx, cy, size;
   uint32_t colour;
@@ -131,6 +174,24 @@ void RunLines(benchmark::State& state, FrameSize size, const Implementation& imp
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
 }
 
+// PlanLine alone, reported as the time per line.
+void RunPlans(benchmark::State& state, FrameSize size, const std::vector<LineSpec>& lines) {
+  BenchFrame frame(size);
+  for (auto _ : state) {
+    int64_t drawn = 0;
+    for (const LineSpec& l : lines) {
+      LinePlan plan;
+      if (PlanLine(l.x0, l.y0, l.x1, l.y1, l.c0, l.c1, plan)) {
+        drawn += plan.count + plan.pos + plan.colour[0] + plan.colourStep[2];
+      }
+    }
+    benchmark::DoNotOptimize(drawn);
+  }
+  state.counters["per_line"] = benchmark::Counter(
+      static_cast<double>(lines.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void RunSprites(benchmark::State& state, FrameSize size, const Implementation& impl,
                 const std::vector<SpriteSpec>& sprites) {
   BenchFrame frame(size);
@@ -167,7 +228,11 @@ const bool registered = [] {
   static const std::vector<LineSpec> strokes = LongLines();
   static const std::vector<SpriteSpec> small = SmallSprites();
   static const std::vector<SpriteSpec> filling = FrameFillingSprites();
+  static const std::vector<LineSpec> planMix = PlanMix();
   for (const FrameSize size : FrameSizes) {
+    benchmark::RegisterBenchmark(("PlanLine/Mix/" + SizeName(size)).c_str(), RunPlans, size,
+                                 planMix)
+        ->Unit(benchmark::kMicrosecond);
     for (const Implementation& impl : Implementations) {
       const std::string suffix = std::string("/") + impl.name + "/" + SizeName(size);
       benchmark::RegisterBenchmark(("DrawLine/Mesh" + suffix).c_str(), RunLines, size, impl, mesh)
