@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/draw_fixed_point.h"
 #include "raster/frame_target.h"
 
@@ -70,22 +74,137 @@ int32_t Channel(uint32_t colour, int lane) {
   return static_cast<int32_t>((colour >> (8 * lane)) & 0xFFu);
 }
 
-}  // namespace
+#if defined(__SSE2__)
 
-bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
-              LinePlan& plan) {
-  const FrameTarget& frame = CurrentFrame;
-  if (!frame.HasArea()) return false;
+// Frames up to this many pixels along each side let a line that lies
+// inside the frame be set up in 32-bit integers: its 17.15 positions stay
+// within +-2^30 and every truncation is of a value known to fit.
+constexpr int32_t CompactFrameLimit = 32768;
 
-  // 1. pixel space
-  PixelPoint p0{static_cast<float>((x0 + 1.0) * frame.halfWidth),
-                static_cast<float>((y0 + 1.0) * frame.halfHeight)};
-  PixelPoint p1{static_cast<float>((x1 + 1.0) * frame.halfWidth),
-                static_cast<float>((y1 + 1.0) * frame.halfHeight)};
+bool CompactFrame(const FrameTarget& frame) {
+  return frame.width <= CompactFrameLimit && frame.height <= CompactFrameLimit;
+}
+
+// 1. pixel space for both ends at once, (X0, Y0, X1, Y1): the same double
+// sums and products as one end at a time, lane by lane.
+__m128 PixelEnds(float x0, float y0, float x1, float y1, const FrameTarget& frame) {
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d half = _mm_cvtps_pd(_mm_setr_ps(frame.halfWidth, frame.halfHeight, 0.0f, 0.0f));
+  const auto toPixels = [&](float x, float y) {
+    const __m128d xy = _mm_cvtps_pd(_mm_setr_ps(x, y, 0.0f, 0.0f));
+    return _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(xy, one), half));
+  };
+  return _mm_movelh_ps(toPixels(x0, y0), toPixels(x1, y1));
+}
+
+// The comparisons are ordered, so NaN is outside.
+bool InsideFrame(__m128 ends, const FrameTarget& frame) {
+  const __m128 max = _mm_setr_ps(frame.maxX, frame.maxY, frame.maxX, frame.maxY);
+  const __m128 inside = _mm_and_ps(_mm_cmpge_ps(ends, _mm_setzero_ps()), _mm_cmple_ps(ends, max));
+  return _mm_movemask_ps(inside) == 0xF;
+}
+
+float Lane(__m128 v, int lane) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return f[lane];
+}
+
+// Each lane from a where mask is set, from b elsewhere.
+__m128 Select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// The colour lanes of a line inside the frame, all three at once.  Here
+// inv is at most 2^24 (a line with a sample spans at least the gap below a
+// whole pixel number, 2^-24 or more), so every product below is exact in
+// double and far from the 2^40 limit of TruncToInt64: limiting the steps to
+// 16 bits before truncating gives the saturated steps.  The lead is at
+// most the line's extent, so a start lies between the end colours (give or
+// take the roundings of inv and lead, far below a unit) and never needs
+// the wrap to 16 bits.
+void SetUpColourLanesInside(uint32_t colour0, uint32_t colour1, float inv, float lead,
+                            LinePlan& plan) {
+  const __m128i zero = _mm_setzero_si128();
+  // blue, green, red and an empty top lane as four 32-bit lanes
+  const auto widen = [zero](uint32_t colour) {
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(colour & 0x00FFFFFFu));
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+  };
+  const __m128i c0 = widen(colour0);
+  const __m128i delta = _mm_sub_epi32(widen(colour1), c0);
+  const auto high = [](__m128i v) { return _mm_unpackhi_epi64(v, v); };
+  // (c1 - c0) x 128 x inv, exact in either order
+  const __m128d scale = _mm_set1_pd(Fixed7 * inv);
+  const __m128d lowest = _mm_set1_pd(INT16_MIN);
+  const __m128d highest = _mm_set1_pd(INT16_MAX);
+  const auto saturatedStep = [&](__m128i pair) {
+    const __m128d v = _mm_mul_pd(_mm_cvtepi32_pd(pair), scale);
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, lowest), highest));
+  };
+  const __m128i step = _mm_unpacklo_epi64(saturatedStep(delta), saturatedStep(high(delta)));
+  const __m128d leadPair = _mm_set1_pd(lead);
+  const auto stepTimesLead = [&](__m128i pair) {
+    return _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(pair), leadPair));
+  };
+  const __m128i start = _mm_add_epi32(
+      _mm_slli_epi32(c0, 7), _mm_unpacklo_epi64(stepTimesLead(step), stepTimesLead(high(step))));
+  const __m128i lanes = _mm_packs_epi32(start, step);  // both fit 16 bits
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.colour), lanes);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.colourStep), high(lanes));
+}
+
+// 4.-6. for a line with both ends inside a compact frame, where every
+// value is known to fit: 0 <= A, B <= 32767, so the pixels truncate
+// exactly in 32 bits, the first sample lies in the frame (nothing to skip)
+// and the last one on the end's own pixel.  |slope| exceeds 1 by rounding
+// at most, so the position and step truncate within 32 bits too.
+bool SetUpInside(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan) {
+  // 4. major axis: ties step along x
+  const __m128d start = _mm_cvtps_pd(ends);
+  const __m128d end = _mm_cvtps_pd(_mm_movehl_ps(ends, ends));
+  const __m128d extent = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(start, end));
+  const __m128d steep = _mm_cmpgt_sd(_mm_unpackhi_pd(extent, extent), extent);
+  plan.steep = (_mm_movemask_pd(steep) & 1) != 0;
+  const __m128 major = Select(_mm_castpd_ps(_mm_unpacklo_pd(steep, steep)),
+                              _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(2, 3, 0, 1)), ends);
+
+  // 5. order along the major axis, colours travelling with their ends
+  const __m128 swapped = _mm_shuffle_ps(major, major, _MM_SHUFFLE(1, 0, 3, 2));
+  const __m128 reversed = _mm_cmpgt_ss(major, swapped);
+  const bool reverse = (_mm_movemask_ps(reversed) & 1) != 0;
+  const __m128 ordered = Select(_mm_shuffle_ps(reversed, reversed, 0), swapped, major);
+
+  // 6. set-up
+  const __m128i pixels = _mm_cvttps_epi32(ordered);
+  const int32_t startPixel = _mm_cvtsi128_si32(pixels);
+  const int32_t count = _mm_cvtsi128_si32(_mm_unpackhi_epi64(pixels, pixels)) - startPixel;
+  if (count < 1) return false;
+  const int32_t first = startPixel + 1;
+  const __m128d from = _mm_cvtps_pd(ordered);
+  const __m128d span = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(ordered, ordered)), from);
+  const double a0 = _mm_cvtsd_f64(from);
+  const double b0 = _mm_cvtsd_f64(_mm_unpackhi_pd(from, from));
+  const float inv = static_cast<float>(1.0 / _mm_cvtsd_f64(span));
+  const float slope = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(span, span)) * inv);
+  const float lead = static_cast<float>(first - a0);
+  plan.first = first;
+  plan.count = count;
+  plan.pos = static_cast<int32_t>((static_cast<double>(lead) * slope + b0) * Fixed15);
+  plan.step = static_cast<int32_t>(static_cast<double>(slope) * Fixed15);
+  SetUpColourLanesInside(reverse ? colour1 : colour0, reverse ? colour0 : colour1, inv, lead, plan);
+  return true;
+}
+
+#endif
+
+// 2.-6. for any ends: clipping, and a set-up in which every conversion
+// saturates and samples outside the frame's major range are skipped.
+bool PlanAnywhere(PixelPoint p0, PixelPoint p1, uint32_t colour0, uint32_t colour1,
+                  const FrameTarget& frame, LinePlan& plan) {
   // An infinite or NaN coordinate has no place on the line; every clip of it
   // would only produce NaN.
   if (!Finite(p0) || !Finite(p1)) return false;
-
   // 2.-3. clip only when an endpoint is outside
   if (!Inside(p0, frame.maxX, frame.maxY) || !Inside(p1, frame.maxX, frame.maxY)) {
     if (!ClipToFrame(p0, p1, frame.maxX, frame.maxY)) return false;
@@ -142,6 +261,30 @@ bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t
     plan.colour[lane] = skip == 0 ? start : SaturateToInt16(start + skip * step);
   }
   return true;
+}
+
+}  // namespace
+
+bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+              LinePlan& plan) {
+  const FrameTarget& frame = CurrentFrame;
+  if (!frame.HasArea()) return false;
+#if defined(__SSE2__)
+  const __m128 ends = PixelEnds(x0, y0, x1, y1, frame);
+  // Nearly every wire lies inside the frame.
+  if (CompactFrame(frame) && InsideFrame(ends, frame)) {
+    return SetUpInside(ends, colour0, colour1, plan);
+  }
+  const PixelPoint p0{Lane(ends, 0), Lane(ends, 1)};
+  const PixelPoint p1{Lane(ends, 2), Lane(ends, 3)};
+#else
+  // 1. pixel space
+  const PixelPoint p0{static_cast<float>((x0 + 1.0) * frame.halfWidth),
+                      static_cast<float>((y0 + 1.0) * frame.halfHeight)};
+  const PixelPoint p1{static_cast<float>((x1 + 1.0) * frame.halfWidth),
+                      static_cast<float>((y1 + 1.0) * frame.halfHeight)};
+#endif
+  return PlanAnywhere(p0, p1, colour0, colour1, frame, plan);
 }
 
 }  // namespace orvalune
