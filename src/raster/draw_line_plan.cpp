@@ -115,14 +115,18 @@ __m128 Select(__m128 mask, __m128 a, __m128 b) {
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
+__m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
 // The colour lanes of a line inside the frame, all three at once.  Here
 // inv is at most 2^24 (a line with a sample spans at least the gap below a
 // whole pixel number, 2^-24 or more), so every product below is exact in
-// double and far from the 2^40 limit of TruncToInt64: limiting the steps to
-// 16 bits before truncating gives the saturated steps.  The lead is at
-// most the line's extent, so a start lies between the end colours (give or
-// take the roundings of inv and lead, far below a unit) and never needs
-// the wrap to 16 bits.
+// double, in any order, and far from the 2^40 limit of TruncToInt64:
+// limiting the steps to 16 bits before truncating gives the saturated
+// steps.  The lead is at most the line's extent, so a start lies between
+// the end colours (give or take the roundings of inv and lead, far below a
+// unit) and never needs the wrap to 16 bits.
 void SetUpColourLanesInside(uint32_t colour0, uint32_t colour1, float inv, float lead,
                             LinePlan& plan) {
   const __m128i zero = _mm_setzero_si128();
@@ -134,12 +138,12 @@ void SetUpColourLanesInside(uint32_t colour0, uint32_t colour1, float inv, float
   const __m128i c0 = widen(colour0);
   const __m128i delta = _mm_sub_epi32(widen(colour1), c0);
   const auto high = [](__m128i v) { return _mm_unpackhi_epi64(v, v); };
-  // (c1 - c0) x 128 x inv, exact in either order
-  const __m128d scale = _mm_set1_pd(Fixed7 * inv);
+  const __m128d fixed7 = _mm_set1_pd(Fixed7);
+  const __m128d invPair = _mm_set1_pd(inv);
   const __m128d lowest = _mm_set1_pd(INT16_MIN);
   const __m128d highest = _mm_set1_pd(INT16_MAX);
   const auto saturatedStep = [&](__m128i pair) {
-    const __m128d v = _mm_mul_pd(_mm_cvtepi32_pd(pair), scale);
+    const __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(pair), fixed7), invPair);
     return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, lowest), highest));
   };
   const __m128i step = _mm_unpacklo_epi64(saturatedStep(delta), saturatedStep(high(delta)));
@@ -159,40 +163,81 @@ void SetUpColourLanesInside(uint32_t colour0, uint32_t colour1, float inv, float
 // exactly in 32 bits, the first sample lies in the frame (nothing to skip)
 // and the last one on the end's own pixel.  |slope| exceeds 1 by rounding
 // at most, so the position and step truncate within 32 bits too.
+//
+// The set-up runs for both axes side by side, lane 0 as if the line stepped
+// along x and lane 1 as if along y, and the major axis picks one lane at
+// the end: the division, the longest wait of the set-up, starts as soon as
+// the ends are known.  Swapping the ends negates both differences, which
+// is exact, so the slope and 1 / (A1 - A0) come straight from the
+// differences taken from end 0 to end 1, and only the start values need the
+// order.
 bool SetUpInside(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan) {
+  const __m128 otherEnds = _mm_movehl_ps(ends, ends);  // X1, Y1
+  const __m128d delta =
+      _mm_sub_pd(_mm_cvtps_pd(otherEnds), _mm_cvtps_pd(ends));  // X1 - X0, Y1 - Y0
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d fixed15 = _mm_set1_pd(Fixed15);
+
   // 4. major axis: ties step along x
-  const __m128d start = _mm_cvtps_pd(ends);
-  const __m128d end = _mm_cvtps_pd(_mm_movehl_ps(ends, ends));
-  const __m128d extent = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(start, end));
+  const __m128d extent = _mm_andnot_pd(_mm_set1_pd(-0.0), delta);
   const __m128d steep = _mm_cmpgt_sd(_mm_unpackhi_pd(extent, extent), extent);
   plan.steep = (_mm_movemask_pd(steep) & 1) != 0;
-  const __m128 major = Select(_mm_castpd_ps(_mm_unpacklo_pd(steep, steep)),
-                              _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(2, 3, 0, 1)), ends);
+  const __m128d steepPair = _mm_unpacklo_pd(steep, steep);
 
-  // 5. order along the major axis, colours travelling with their ends
-  const __m128 swapped = _mm_shuffle_ps(major, major, _MM_SHUFFLE(1, 0, 3, 2));
-  const __m128 reversed = _mm_cmpgt_ss(major, swapped);
-  const bool reverse = (_mm_movemask_ps(reversed) & 1) != 0;
-  const __m128 ordered = Select(_mm_shuffle_ps(reversed, reversed, 0), swapped, major);
+  // 6. per axis, 1 / (A1 - A0) and the slope, (B1 - B0) / (A1 - A0) with
+  // the quotient rounded to float first.  An axis the line does not move
+  // along divides 1 instead of 0; its lane is never picked, since a line
+  // with a sample moves along its major axis.
+  const __m128d divisor = _mm_or_pd(delta, _mm_and_pd(_mm_cmpeq_pd(delta, _mm_setzero_pd()), one));
+  const __m128 inverse = _mm_cvtpd_ps(_mm_div_pd(one, divisor));
+  const __m128d across = _mm_shuffle_pd(delta, delta, 1);  // Y1 - Y0, X1 - X0
+  const __m128 slope = _mm_cvtpd_ps(_mm_mul_pd(across, _mm_cvtps_pd(inverse)));
 
-  // 6. set-up
-  const __m128i pixels = _mm_cvttps_epi32(ordered);
-  const int32_t startPixel = _mm_cvtsi128_si32(pixels);
-  const int32_t count = _mm_cvtsi128_si32(_mm_unpackhi_epi64(pixels, pixels)) - startPixel;
-  if (count < 1) return false;
-  const int32_t first = startPixel + 1;
-  const __m128d from = _mm_cvtps_pd(ordered);
-  const __m128d span = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(ordered, ordered)), from);
-  const double a0 = _mm_cvtsd_f64(from);
-  const double b0 = _mm_cvtsd_f64(_mm_unpackhi_pd(from, from));
-  const float inv = static_cast<float>(1.0 / _mm_cvtsd_f64(span));
-  const float slope = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(span, span)) * inv);
-  const float lead = static_cast<float>(first - a0);
-  plan.first = first;
-  plan.count = count;
-  plan.pos = static_cast<int32_t>((static_cast<double>(lead) * slope + b0) * Fixed15);
-  plan.step = static_cast<int32_t>(static_cast<double>(slope) * Fixed15);
-  SetUpColourLanesInside(reverse ? colour1 : colour0, reverse ? colour0 : colour1, inv, lead, plan);
+  // 5. per axis, the end with the smaller coordinate first (equal
+  // coordinates leave no sample); B0 is the other coordinate of that end
+  const __m128 low = _mm_min_ps(ends, otherEnds);
+  const __m128 high = _mm_max_ps(ends, otherEnds);
+  const __m128 reversed = _mm_cmpgt_ps(ends, otherEnds);
+  const __m128 minorStart =
+      Select(reversed, _mm_shuffle_ps(otherEnds, otherEnds, _MM_SHUFFLE(3, 2, 0, 1)),
+             _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(3, 2, 0, 1)));
+
+  // the samples are the major pixels after the start up to and including
+  // the one that holds the end
+  const __m128i pixels = _mm_cvttps_epi32(_mm_movelh_ps(low, high));
+  const __m128i first = _mm_add_epi32(pixels, _mm_set1_epi32(1));
+  const __m128i count = _mm_sub_epi32(_mm_unpackhi_epi64(pixels, pixels), pixels);
+  const __m128 lead = _mm_cvtpd_ps(_mm_sub_pd(_mm_cvtepi32_pd(first), _mm_cvtps_pd(low)));
+  // (lead x slope + B0) x 2^15 as lead x 2^15 x slope + B0 x 2^15: the
+  // product of two floats is exact and scaling by 2^15 commutes with the
+  // rounding of the sum, so the slope waits on one product less.
+  const __m128d slopePair = _mm_cvtps_pd(slope);
+  const __m128d position =
+      _mm_add_pd(_mm_mul_pd(slopePair, _mm_mul_pd(_mm_cvtps_pd(lead), fixed15)),
+                 _mm_mul_pd(_mm_cvtps_pd(minorStart), fixed15));
+  const __m128i pos = _mm_cvttpd_epi32(position);
+  const __m128i step = _mm_cvttpd_epi32(_mm_mul_pd(slopePair, fixed15));
+
+  // the major axis's lane: first, count, pos and step; inv and lead
+  const __m128i shallowSteep = _mm_unpacklo_epi32(first, count);  // both axes
+  const __m128i positions = _mm_unpacklo_epi32(pos, step);
+  const __m128i picked =
+      Select(_mm_castpd_si128(steepPair), _mm_unpackhi_epi64(shallowSteep, positions),
+             _mm_unpacklo_epi64(shallowSteep, positions));
+  const int32_t samples = _mm_cvtsi128_si32(_mm_shuffle_epi32(picked, 1));
+  if (samples < 1) return false;
+  plan.first = _mm_cvtsi128_si32(picked);
+  plan.count = samples;
+  plan.pos = _mm_cvtsi128_si32(_mm_shuffle_epi32(picked, 2));
+  plan.step = _mm_cvtsi128_si32(_mm_shuffle_epi32(picked, 3));
+  const __m128 inverseLead = _mm_unpacklo_ps(inverse, lead);
+  const __m128 pickedFloats =
+      Select(_mm_castpd_ps(steepPair), _mm_movehl_ps(inverseLead, inverseLead), inverseLead);
+  const float inv = std::fabs(_mm_cvtss_f32(pickedFloats));
+  const float leadPicked = _mm_cvtss_f32(_mm_shuffle_ps(pickedFloats, pickedFloats, 1));
+  const bool reverse = (_mm_movemask_ps(reversed) & (plan.steep ? 2 : 1)) != 0;
+  SetUpColourLanesInside(reverse ? colour1 : colour0, reverse ? colour0 : colour1, inv, leadPicked,
+                         plan);
   return true;
 }
 
