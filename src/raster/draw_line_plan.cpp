@@ -76,14 +76,10 @@ int32_t Channel(uint32_t colour, int lane) {
 
 #if defined(__SSE2__)
 
-// Frames up to this many pixels along each side let a line that lies
-// inside the frame be set up in 32-bit integers: its 17.15 positions stay
-// within +-2^30 and every truncation is of a value known to fit.
-constexpr int32_t CompactFrameLimit = 32768;
-
-bool CompactFrame(const FrameTarget& frame) {
-  return frame.width <= CompactFrameLimit && frame.height <= CompactFrameLimit;
-}
+// The largest pixel coordinate for which a line is set up in 32-bit
+// integers: 17.15 positions up to it stay within +-2^30 and every
+// truncation is of a value known to fit.
+constexpr float CompactLimit = 32767.0f;
 
 // 1. pixel space for both ends at once, (X0, Y0, X1, Y1): the same double
 // sums and products as one end at a time, lane by lane.
@@ -97,9 +93,11 @@ __m128 PixelEnds(float x0, float y0, float x1, float y1, const FrameTarget& fram
   return _mm_movelh_ps(toPixels(x0, y0), toPixels(x1, y1));
 }
 
-// The comparisons are ordered, so NaN is outside.
-bool InsideFrame(__m128 ends, const FrameTarget& frame) {
-  const __m128 max = _mm_setr_ps(frame.maxX, frame.maxY, frame.maxX, frame.maxY);
+// Both ends inside the frame and no further than CompactLimit from its
+// first pixel.  The comparisons are ordered, so NaN is never inside.
+bool InsideCompactRange(__m128 ends, const FrameTarget& frame) {
+  const __m128 max = _mm_min_ps(_mm_setr_ps(frame.maxX, frame.maxY, frame.maxX, frame.maxY),
+                                _mm_set1_ps(CompactLimit));
   const __m128 inside = _mm_and_ps(_mm_cmpge_ps(ends, _mm_setzero_ps()), _mm_cmple_ps(ends, max));
   return _mm_movemask_ps(inside) == 0xF;
 }
@@ -115,57 +113,58 @@ __m128 Select(__m128 mask, __m128 a, __m128 b) {
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
-__m128i Select(__m128i mask, __m128i a, __m128i b) {
-  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-
-// The colour lanes of a line inside the frame, all three at once.  Here
-// inv is at most 2^24 (a line with a sample spans at least the gap below a
-// whole pixel number, 2^-24 or more), so every product below is exact in
-// double, in any order, and far from the 2^40 limit of TruncToInt64:
-// limiting the steps to 16 bits before truncating gives the saturated
-// steps.  The lead is at most the line's extent, so a start lies between
-// the end colours (give or take the roundings of inv and lead, far below a
-// unit) and never needs the wrap to 16 bits.
-void SetUpColourLanesInside(uint32_t colour0, uint32_t colour1, float inv, float lead,
+// The colour lanes of a line inside the compact range, all three at once.
+// Here inv is at most 2^24 (a line with a sample spans at least the gap
+// below a whole pixel number, 2^-24 or more), so every product below is
+// exact in double and far from the 2^40 limit of TruncToInt64: limiting
+// the steps to 16 bits before truncating gives the saturated steps.  The
+// lead is at most the line's extent, so a start lies between the end
+// colours (give or take the roundings of inv and lead, far below a unit)
+// and never needs the wrap to 16 bits.
+void SetUpColourLanesInside(uint32_t colour0, uint32_t colour1, double inv, double lead,
                             LinePlan& plan) {
-  const __m128i zero = _mm_setzero_si128();
-  // blue, green, red and an empty top lane as four 32-bit lanes
-  const auto widen = [zero](uint32_t colour) {
-    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(colour & 0x00FFFFFFu));
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
-  };
-  const __m128i c0 = widen(colour0);
-  const __m128i delta = _mm_sub_epi32(widen(colour1), c0);
+  // 16-bit lanes: blue, green, red, top of colour0, then of colour1, the
+  // tops cleared, each channel x 128 (at most 32640).
+  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colour0)),
+                                           _mm_cvtsi32_si128(static_cast<int>(colour1)));
+  const __m128i channels = _mm_and_si128(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
+                                         _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1));
+  const __m128i scaled = _mm_slli_epi16(channels, 7);
+  const __m128i start128 = _mm_move_epi64(scaled);  // colour0 x 128, upper half 0
+  const __m128i delta16 = _mm_sub_epi16(_mm_unpackhi_epi64(scaled, scaled), scaled);
+  const __m128i delta = _mm_srai_epi32(_mm_unpacklo_epi16(delta16, delta16), 16);
   const auto high = [](__m128i v) { return _mm_unpackhi_epi64(v, v); };
-  const __m128d fixed7 = _mm_set1_pd(Fixed7);
+
+  // steps: (c1 - c0) x 128 x inv, limited to 16 bits, truncated
   const __m128d invPair = _mm_set1_pd(inv);
   const __m128d lowest = _mm_set1_pd(INT16_MIN);
   const __m128d highest = _mm_set1_pd(INT16_MAX);
   const auto saturatedStep = [&](__m128i pair) {
-    const __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(pair), fixed7), invPair);
+    const __m128d v = _mm_mul_pd(_mm_cvtepi32_pd(pair), invPair);
     return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, lowest), highest));
   };
   const __m128i step = _mm_unpacklo_epi64(saturatedStep(delta), saturatedStep(high(delta)));
+
+  // starts: c0 x 128 + trunc(step x lead)
   const __m128d leadPair = _mm_set1_pd(lead);
   const auto stepTimesLead = [&](__m128i pair) {
     return _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(pair), leadPair));
   };
-  const __m128i start = _mm_add_epi32(
-      _mm_slli_epi32(c0, 7), _mm_unpacklo_epi64(stepTimesLead(step), stepTimesLead(high(step))));
-  const __m128i lanes = _mm_packs_epi32(start, step);  // both fit 16 bits
+  const __m128i lead16 =
+      _mm_packs_epi32(_mm_unpacklo_epi64(stepTimesLead(step), stepTimesLead(high(step))), step);
+  const __m128i lanes = _mm_add_epi16(lead16, start128);  // starts, then steps
   _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.colour), lanes);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.colourStep), high(lanes));
 }
 
-// 4.-6. for a line with both ends inside a compact frame, where every
+// 4.-6. for a line with both ends inside the compact range, where every
 // value is known to fit: 0 <= A, B <= 32767, so the pixels truncate
 // exactly in 32 bits, the first sample lies in the frame (nothing to skip)
 // and the last one on the end's own pixel.  |slope| exceeds 1 by rounding
 // at most, so the position and step truncate within 32 bits too.
 //
 // The set-up runs for both axes side by side, lane 0 as if the line stepped
-// along x and lane 1 as if along y, and the major axis picks one lane at
+// along x and lane 1 as if along y, and the major axis picks its lane at
 // the end: the division, the longest wait of the set-up, starts as soon as
 // the ends are known.  Swapping the ends negates both differences, which
 // is exact, so the slope and 1 / (A1 - A0) come straight from the
@@ -173,79 +172,74 @@ void SetUpColourLanesInside(uint32_t colour0, uint32_t colour1, float inv, float
 // order.
 bool SetUpInside(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan) {
   const __m128 otherEnds = _mm_movehl_ps(ends, ends);  // X1, Y1
-  const __m128d delta =
-      _mm_sub_pd(_mm_cvtps_pd(otherEnds), _mm_cvtps_pd(ends));  // X1 - X0, Y1 - Y0
+  const __m128d delta = _mm_sub_pd(_mm_cvtps_pd(otherEnds), _mm_cvtps_pd(ends));
   const __m128d one = _mm_set1_pd(1.0);
   const __m128d fixed15 = _mm_set1_pd(Fixed15);
 
   // 4. major axis: ties step along x
   const __m128d extent = _mm_andnot_pd(_mm_set1_pd(-0.0), delta);
-  const __m128d steep = _mm_cmpgt_sd(_mm_unpackhi_pd(extent, extent), extent);
-  plan.steep = (_mm_movemask_pd(steep) & 1) != 0;
-  const __m128d steepPair = _mm_unpacklo_pd(steep, steep);
+  const int axis = _mm_comigt_sd(_mm_unpackhi_pd(extent, extent), extent);
+  plan.steep = axis != 0;
 
   // 6. per axis, 1 / (A1 - A0) and the slope, (B1 - B0) / (A1 - A0) with
   // the quotient rounded to float first.  An axis the line does not move
   // along divides 1 instead of 0; its lane is never picked, since a line
   // with a sample moves along its major axis.
   const __m128d divisor = _mm_or_pd(delta, _mm_and_pd(_mm_cmpeq_pd(delta, _mm_setzero_pd()), one));
-  const __m128 inverse = _mm_cvtpd_ps(_mm_div_pd(one, divisor));
+  const __m128d inverse = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(one, divisor)));
   const __m128d across = _mm_shuffle_pd(delta, delta, 1);  // Y1 - Y0, X1 - X0
-  const __m128 slope = _mm_cvtpd_ps(_mm_mul_pd(across, _mm_cvtps_pd(inverse)));
+  const __m128d slope = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(across, inverse)));
 
   // 5. per axis, the end with the smaller coordinate first (equal
   // coordinates leave no sample); B0 is the other coordinate of that end
   const __m128 low = _mm_min_ps(ends, otherEnds);
   const __m128 high = _mm_max_ps(ends, otherEnds);
   const __m128 reversed = _mm_cmpgt_ps(ends, otherEnds);
-  const __m128 minorStart =
-      Select(reversed, _mm_shuffle_ps(otherEnds, otherEnds, _MM_SHUFFLE(3, 2, 0, 1)),
-             _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(3, 2, 0, 1)));
+  const auto across2 = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 0, 1)); };
+  const __m128 minorStart = Select(reversed, across2(otherEnds), across2(ends));
 
   // the samples are the major pixels after the start up to and including
   // the one that holds the end
   const __m128i pixels = _mm_cvttps_epi32(_mm_movelh_ps(low, high));
   const __m128i first = _mm_add_epi32(pixels, _mm_set1_epi32(1));
   const __m128i count = _mm_sub_epi32(_mm_unpackhi_epi64(pixels, pixels), pixels);
-  const __m128 lead = _mm_cvtpd_ps(_mm_sub_pd(_mm_cvtepi32_pd(first), _mm_cvtps_pd(low)));
-  // (lead x slope + B0) x 2^15 as lead x 2^15 x slope + B0 x 2^15: the
+  const __m128d lead =
+      _mm_cvtps_pd(_mm_cvtpd_ps(_mm_sub_pd(_mm_cvtepi32_pd(first), _mm_cvtps_pd(low))));
+  // (lead x slope + B0) x 2^15 as slope x (lead x 2^15) + B0 x 2^15: the
   // product of two floats is exact and scaling by 2^15 commutes with the
   // rounding of the sum, so the slope waits on one product less.
-  const __m128d slopePair = _mm_cvtps_pd(slope);
-  const __m128d position =
-      _mm_add_pd(_mm_mul_pd(slopePair, _mm_mul_pd(_mm_cvtps_pd(lead), fixed15)),
-                 _mm_mul_pd(_mm_cvtps_pd(minorStart), fixed15));
-  const __m128i pos = _mm_cvttpd_epi32(position);
-  const __m128i step = _mm_cvttpd_epi32(_mm_mul_pd(slopePair, fixed15));
+  const __m128d position = _mm_add_pd(_mm_mul_pd(slope, _mm_mul_pd(lead, fixed15)),
+                                      _mm_mul_pd(_mm_cvtps_pd(minorStart), fixed15));
 
-  // the major axis's lane: first, count, pos and step; inv and lead
-  const __m128i shallowSteep = _mm_unpacklo_epi32(first, count);  // both axes
-  const __m128i positions = _mm_unpacklo_epi32(pos, step);
-  const __m128i picked =
-      Select(_mm_castpd_si128(steepPair), _mm_unpackhi_epi64(shallowSteep, positions),
-             _mm_unpacklo_epi64(shallowSteep, positions));
-  const int32_t samples = _mm_cvtsi128_si32(_mm_shuffle_epi32(picked, 1));
+  // the major axis's lane of each
+  alignas(16) int32_t firstCount[4];  // first, count along x, then along y
+  alignas(16) int32_t posStep[4];     // pos, step along x, then along y
+  alignas(16) double inverses[2], leads[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(firstCount), _mm_unpacklo_epi32(first, count));
+  _mm_store_si128(
+      reinterpret_cast<__m128i*>(posStep),
+      _mm_unpacklo_epi32(_mm_cvttpd_epi32(position), _mm_cvttpd_epi32(_mm_mul_pd(slope, fixed15))));
+  _mm_store_pd(inverses, inverse);
+  _mm_store_pd(leads, lead);
+  const int32_t samples = firstCount[2 * axis + 1];
   if (samples < 1) return false;
-  plan.first = _mm_cvtsi128_si32(picked);
+  plan.first = firstCount[2 * axis];
   plan.count = samples;
-  plan.pos = _mm_cvtsi128_si32(_mm_shuffle_epi32(picked, 2));
-  plan.step = _mm_cvtsi128_si32(_mm_shuffle_epi32(picked, 3));
-  const __m128 inverseLead = _mm_unpacklo_ps(inverse, lead);
-  const __m128 pickedFloats =
-      Select(_mm_castpd_ps(steepPair), _mm_movehl_ps(inverseLead, inverseLead), inverseLead);
-  const float inv = std::fabs(_mm_cvtss_f32(pickedFloats));
-  const float leadPicked = _mm_cvtss_f32(_mm_shuffle_ps(pickedFloats, pickedFloats, 1));
-  const bool reverse = (_mm_movemask_ps(reversed) & (plan.steep ? 2 : 1)) != 0;
-  SetUpColourLanesInside(reverse ? colour1 : colour0, reverse ? colour0 : colour1, inv, leadPicked,
-                         plan);
+  plan.pos = posStep[2 * axis];
+  plan.step = posStep[2 * axis + 1];
+  const bool reverse = ((_mm_movemask_ps(reversed) >> axis) & 1) != 0;
+  SetUpColourLanesInside(reverse ? colour1 : colour0, reverse ? colour0 : colour1,
+                         std::fabs(inverses[axis]), leads[axis], plan);
   return true;
 }
 
 #endif
 
 // 2.-6. for any ends: clipping, and a set-up in which every conversion
-// saturates and samples outside the frame's major range are skipped.
-bool PlanAnywhere(PixelPoint p0, PixelPoint p1, uint32_t colour0, uint32_t colour1,
+// saturates and samples outside the frame's major range are skipped.  Kept
+// out of line: the few lines that need it should not cost the many that
+// do not registers saved on entry.
+[[gnu::noinline]] bool PlanAnywhere(PixelPoint p0, PixelPoint p1, uint32_t colour0, uint32_t colour1,
                   const FrameTarget& frame, LinePlan& plan) {
   // An infinite or NaN coordinate has no place on the line; every clip of it
   // would only produce NaN.
@@ -317,7 +311,7 @@ bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t
 #if defined(__SSE2__)
   const __m128 ends = PixelEnds(x0, y0, x1, y1, frame);
   // Nearly every wire lies inside the frame.
-  if (CompactFrame(frame) && InsideFrame(ends, frame)) {
+  if (InsideCompactRange(ends, frame)) {
     return SetUpInside(ends, colour0, colour1, plan);
   }
   const PixelPoint p0{Lane(ends, 0), Lane(ends, 1)};
