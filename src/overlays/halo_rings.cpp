@@ -51,11 +51,15 @@ void HaloRings::DrawRings(const OverlayContext& context) const {
     return ProjectPoint(Mix(curves.wall, curves.circle, static_cast<float>(weight)));
   };
 
+  float firstAngle[FirstRingSegments];
+  WallRing::Curves firstCurves[FirstRingSegments];
   Vec3 first[FirstRingSegments];
   uint32_t firstColour[FirstRingSegments];
   for (int n = 0; n < FirstRingSegments; ++n) {
     const float a = static_cast<float>(n * static_cast<double>(FirstRingStep));
-    first[n] = blend(wall.BlendCurves(circleRadius, a, BlendScale), spread);
+    firstAngle[n] = a;
+    firstCurves[n] = wall.BlendCurves(circleRadius, a, BlendScale);
+    first[n] = blend(firstCurves[n], spread);
     const uint32_t c = context.colors.At(FirstRingLayer, MeshCellOf(a), HaloColumn);
     firstColour[n] = greyFirst != 0 ? BrightestGrey(c) : c;
   }
@@ -65,11 +69,15 @@ void HaloRings::DrawRings(const OverlayContext& context) const {
   }
 
   // The pairs' eight rings share their angles: the two curves are evaluated
-  // once per angle and only blended per ring.
+  // once per angle and only blended per ring.  Each of those angles, n/60,
+  // is also the first ring's angle 2n/120 as a float, whose curves are
+  // already there.
+  static_assert(2 * PairSegments == FirstRingSegments);
   WallRing::Curves curves[PairSegments];
   for (int n = 0; n < PairSegments; ++n) {
-    curves[n] = wall.BlendCurves(circleRadius,
-                                 static_cast<float>(n * static_cast<double>(MeshStep)), BlendScale);
+    const float a = static_cast<float>(n * static_cast<double>(MeshStep));
+    curves[n] =
+        a == firstAngle[2 * n] ? firstCurves[2 * n] : wall.BlendCurves(circleRadius, a, BlendScale);
   }
   for (int k = 1; k <= RingPairs; ++k) {
     const RingPair pair = PairOf(k);

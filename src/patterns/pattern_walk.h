@@ -36,10 +36,10 @@ constexpr void FromVertex(const Draws& draws, const LayerRule& layers, int32_t s
   }
   const int32_t endRow = Wrap(row + draws.rows);
   const int32_t endColumn = Wrap(column + draws.columns);
-  const int32_t layerA =
-      layers.eachEnd != nullptr ? layers.eachEnd->layer[row][column] : layers.start;
-  const int32_t layerB =
-      layers.eachEnd != nullptr ? layers.eachEnd->layer[endRow][endColumn] : layers.end;
+  const int32_t ownA = layers.eachEnd(row, column);
+  const int32_t ownB = layers.eachEnd(endRow, endColumn);
+  const int32_t layerA = ownA >= 0 ? ownA : layers.start;
+  const int32_t layerB = ownB >= 0 ? ownB : layers.end;
   visit(PatternStep(row, column, layerA, endRow, endColumn, layerB, 0), draws);
 }
 
@@ -80,7 +80,7 @@ constexpr void Spirals(int32_t spacing, std::span<const SpiralStrand> strands, V
         const int32_t row = Wrap(j + strand.rowDirection * i);
         const Draws& draws = (i / strand.runLength) % 2 == 0 ? strand.firstRun : strand.secondRun;
         LayerRule layers{.eachEnd = strand.eachEnd};
-        if (strand.eachEnd == nullptr) {
+        if (strand.eachEnd(row, i) < 0) {
           layers.start = layers.end = strand.layerCycle[(j / spacing) % strand.cycleLength];
         }
         FromVertex(draws, layers, StrandSprite, row, i, visit);

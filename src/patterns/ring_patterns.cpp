@@ -59,7 +59,7 @@ constexpr int32_t LengthwiseMotif(int32_t r, int32_t q) {
 }
 
 constexpr PatternRule LengthwiseLinesRules[] = {
-    {1, LengthwiseSegment, EveryVertex, EachEnd<LengthwiseMotif>()},
+    {1, LengthwiseSegment, EveryVertex, EachEnd(LengthwiseMotif)},
 };
 
 // g(q, c): layer-2 marks repeating every six columns, on layer 1 in even
@@ -72,7 +72,7 @@ constexpr int32_t DenseRingMarks(int32_t q, int32_t c) {
 }
 
 constexpr PatternRule DenseRingsRules[] = {
-    {1, RingSegment, EveryVertex, EachEnd<DenseRingMarks>()},
+    {1, RingSegment, EveryVertex, EachEnd(DenseRingMarks)},
 };
 
 constexpr PatternRule MeanderRules[] = {

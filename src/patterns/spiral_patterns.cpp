@@ -21,7 +21,7 @@ constexpr int32_t ChevronMarks(int32_t row, int32_t column) {
 // Runs of four counter-diagonals and four diagonals make each spiral a row
 // of chevrons; the counter-diagonals end off the spiral.
 constexpr SpiralStrand ChevronSpiralsStrands[] = {
-    {RowsRising, CounterDiagonal, DiagonalSegment, 4, {}, 1, &LayersOf<ChevronMarks>},
+    {RowsRising, CounterDiagonal, DiagonalSegment, 4, {}, 1, ChevronMarks},
 };
 
 constexpr SpiralStrand CrossedSpiralsStrands[] = {

@@ -118,40 +118,25 @@ constexpr Draws VertexSprite(float factor, SpriteHandle sprite) { return {0, 0, 
 // The layer at one end of a segment as a function of that end's vertex.
 using VertexLayer = int32_t (*)(int32_t row, int32_t column);
 
-// Such a function's layer at every vertex, worked out when the program is
-// built: the patterns that colour each end by its vertex look it up at both
-// ends of thousands of segments a frame.
-struct VertexLayerTable {
-  int8_t layer[MeshRings][MeshSlices];
-};
-
-template <VertexLayer rule>
-inline constexpr VertexLayerTable LayersOf = [] {
-  VertexLayerTable table{};
-  for (int32_t row = 0; row < MeshRings; ++row) {
-    for (int32_t column = 0; column < MeshSlices; ++column) {
-      table.layer[row][column] = static_cast<int8_t>(rule(row, column));
-    }
-  }
-  return table;
-}();
+// The function of the rules whose ends take no layer of their own vertex
+// but the start and end layers.  (A sentinel function, not a null pointer:
+// the step lists are made at compile time, where the sanitizer builds
+// cannot compare a function's address.)
+constexpr int32_t NoVertexLayer(int32_t, int32_t) { return -1; }
 
 // Start layer / end layer, or one function that each end applies to its own
 // vertex.  Sprites use the start layer.
 struct LayerRule {
   int8_t start = 0;
   int8_t end = 0;
-  const VertexLayerTable* eachEnd = nullptr;
+  VertexLayer eachEnd = NoVertexLayer;
 };
 
 constexpr LayerRule Layers(int start, int end) {
   return {static_cast<int8_t>(start), static_cast<int8_t>(end)};
 }
 constexpr LayerRule Layers(int layer) { return Layers(layer, layer); }
-template <VertexLayer rule>
-constexpr LayerRule EachEnd() {
-  return {0, 0, &LayersOf<rule>};
-}
+constexpr LayerRule EachEnd(VertexLayer layer) { return {0, 0, layer}; }
 
 enum class LoopOrder : uint8_t { ColumnsOuter, RowsOuter };
 inline constexpr LoopOrder RowsOuter = LoopOrder::RowsOuter;
@@ -176,7 +161,7 @@ struct SpiralStrand {
   int8_t runLength;
   int8_t layerCycle[4];
   int8_t cycleLength;
-  const VertexLayerTable* eachEnd = nullptr;  // LayersOf<function>
+  VertexLayer eachEnd = NoVertexLayer;
 };
 
 inline constexpr int8_t RowsRising = 1;

@@ -157,8 +157,9 @@ struct TunnelPathTerms {
   static constexpr int Components = 10;  // centre x y z, scale, up x y z, right x y z
 
   const Tunnel* tunnel;
-  // p1, m1, c2 and c3 of the cubic p1 + t (m1 + t (c2 + t c3)) of each.
-  double terms[Segments][Components][4];
+  // p1, m1, c2 and c3 of the cubic p1 + t (m1 + t (c2 + t c3)) of each,
+  // components paired for two-lane arithmetic: [segment][pair][term][lane].
+  alignas(16) double terms[Segments][Components / 2][4][2];
 
   explicit TunnelPathTerms(const Tunnel& tunnel);
   // Tunnel::PathFrame, bit for bit, and the same without the profile.

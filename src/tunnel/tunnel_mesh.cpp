@@ -177,11 +177,12 @@ TunnelPathTerms::TunnelPathTerms(const Tunnel& t) : tunnel(&t) {
       // The Catmull-Rom cubic's terms exactly as CatmullRom forms them.
       const double m1 = (p[2][c] - p[0][c]) / 2.0;
       const double m2 = (p[3][c] - p[1][c]) / 2.0;
-      double* term = terms[segment][c];
-      term[0] = p[1][c];
-      term[1] = m1;
-      term[2] = 3.0 * (p[2][c] - p[1][c]) - 2.0 * m1 - m2;
-      term[3] = 2.0 * (p[1][c] - p[2][c]) + m1 + m2;
+      auto& term = terms[segment][c / 2];
+      const int lane = c % 2;
+      term[0][lane] = p[1][c];
+      term[1][lane] = m1;
+      term[2][lane] = 3.0 * (p[2][c] - p[1][c]) - 2.0 * m1 - m2;
+      term[3][lane] = 2.0 * (p[1][c] - p[2][c]) + m1 + m2;
     }
   }
 }
@@ -190,10 +191,27 @@ TunnelPathAxes TunnelPathTerms::PathAxes(double along) const {
   TunnelPathAxes frame;
   PlaceOnPath(along, tunnel->travel, frame);
   const double t = Store(frame.blend);
-  float value[Components];
-  for (int c = 0; c < Components; ++c) {
-    const double* term = terms[frame.ring][c];
-    value[c] = Store(term[0] + t * (term[1] + t * (term[2] + t * term[3])));
+  alignas(16) float value[Components + 2];
+  for (int pair = 0; pair < Components / 2; ++pair) {
+    const auto& term = terms[frame.ring][pair];
+#if defined(__SSE2__)
+    // Both components of the pair at once, each lane exactly the scalar
+    // sequence below.
+    const __m128d tt = _mm_set1_pd(t);
+    const __m128d v = _mm_add_pd(
+        _mm_load_pd(term[0]),
+        _mm_mul_pd(tt,
+                   _mm_add_pd(_mm_load_pd(term[1]),
+                              _mm_mul_pd(tt, _mm_add_pd(_mm_load_pd(term[2]),
+                                                        _mm_mul_pd(tt, _mm_load_pd(term[3])))))));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&value[2 * pair]),
+                     _mm_castps_si128(_mm_cvtpd_ps(v)));
+#else
+    for (int lane = 0; lane < 2; ++lane) {
+      value[2 * pair + lane] =
+          Store(term[0][lane] + t * (term[1][lane] + t * (term[2][lane] + t * term[3][lane])));
+    }
+#endif
   }
   frame.centre = {value[0], value[1], value[2]};
   frame.scale = value[3];
@@ -230,8 +248,8 @@ struct ProfilePlace {
 
 ProfilePlace PlaceAround(double profilePosition) {
   const int32_t whole = TruncToInt(profilePosition);
-  return {((whole % ProfileSamples) + ProfileSamples) % ProfileSamples,
-          Store(profilePosition - whole)};
+  const int32_t first = whole % ProfileSamples;
+  return {first < 0 ? first + ProfileSamples : first, Store(profilePosition - whole)};
 }
 
 double ProfileRadius(const TunnelPathFrame& frame, ProfilePlace place) {
