@@ -165,25 +165,39 @@ void ReadPathValues(const TunnelSection& s, PathValues& v) {
 }  // namespace
 
 TunnelPathTerms::TunnelPathTerms(const Tunnel& t) : tunnel(&t) {
-  PathValues p[4];
-  for (int n = 0; n < 3; ++n) ReadPathValues(t.sections[n], p[n + 1]);
+  alignas(16) PathValues p[TunnelRings];
+  for (int n = 0; n < TunnelRings; ++n) ReadPathValues(t.sections[n], p[n]);
   for (int segment = 0; segment < Segments; ++segment) {
-    // The four rings of the segment, slid on by one ring.
-    for (int n = 0; n < 3; ++n) {
-      for (int c = 0; c < Components; ++c) p[n][c] = p[n + 1][c];
+    const PathValues* q = &p[segment];  // the four rings of the segment
+#if defined(__SSE2__)
+    // Two components at a time, each lane the scalar sequence below.
+    for (int pair = 0; pair < Components / 2; ++pair) {
+      const __m128d q0 = _mm_load_pd(&q[0][2 * pair]), q1 = _mm_load_pd(&q[1][2 * pair]),
+                    q2 = _mm_load_pd(&q[2][2 * pair]), q3 = _mm_load_pd(&q[3][2 * pair]);
+      const __m128d half = _mm_set1_pd(0.5), two = _mm_set1_pd(2.0);
+      const __m128d m1 = _mm_mul_pd(_mm_sub_pd(q2, q0), half);
+      const __m128d m2 = _mm_mul_pd(_mm_sub_pd(q3, q1), half);
+      auto& term = terms[segment][pair];
+      _mm_store_pd(term[0], q1);
+      _mm_store_pd(term[1], m1);
+      _mm_store_pd(term[2], _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), _mm_sub_pd(q2, q1)),
+                                                  _mm_mul_pd(two, m1)),
+                                       m2));
+      _mm_store_pd(term[3], _mm_add_pd(_mm_add_pd(_mm_mul_pd(two, _mm_sub_pd(q1, q2)), m1), m2));
     }
-    ReadPathValues(t.sections[segment + 3], p[3]);
+#else
     for (int c = 0; c < Components; ++c) {
       // The Catmull-Rom cubic's terms exactly as CatmullRom forms them.
-      const double m1 = (p[2][c] - p[0][c]) / 2.0;
-      const double m2 = (p[3][c] - p[1][c]) / 2.0;
+      const double m1 = (q[2][c] - q[0][c]) / 2.0;
+      const double m2 = (q[3][c] - q[1][c]) / 2.0;
       auto& term = terms[segment][c / 2];
       const int lane = c % 2;
-      term[0][lane] = p[1][c];
+      term[0][lane] = q[1][c];
       term[1][lane] = m1;
-      term[2][lane] = 3.0 * (p[2][c] - p[1][c]) - 2.0 * m1 - m2;
-      term[3][lane] = 2.0 * (p[1][c] - p[2][c]) + m1 + m2;
+      term[2][lane] = 3.0 * (q[2][c] - q[1][c]) - 2.0 * m1 - m2;
+      term[3][lane] = 2.0 * (q[1][c] - q[2][c]) + m1 + m2;
     }
+#endif
   }
 }
 
