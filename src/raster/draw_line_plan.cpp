@@ -203,8 +203,12 @@ bool SetUpInside(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan
   const __m128i pixels = _mm_cvttps_epi32(_mm_movelh_ps(low, high));
   const __m128i first = _mm_add_epi32(pixels, _mm_set1_epi32(1));
   const __m128i count = _mm_sub_epi32(_mm_unpackhi_epi64(pixels, pixels), pixels);
-  const __m128d lead =
-      _mm_cvtps_pd(_mm_cvtpd_ps(_mm_sub_pd(_mm_cvtepi32_pd(first), _mm_cvtps_pd(low))));
+  // lead = first - A0 in float: from A0 >= 1 on, A0 lies within a factor
+  // of 2 of first and the difference is exact.  Below 1 the double
+  // difference 1 - A0 is exact from A0 >= 2^-30 on, so its rounding to
+  // float is the one rounding of the float difference; under 2^-30 both
+  // round to 1.
+  const __m128d lead = _mm_cvtps_pd(_mm_sub_ps(_mm_cvtepi32_ps(first), low));
   // (lead x slope + B0) x 2^15 as slope x (lead x 2^15) + B0 x 2^15: the
   // product of two floats is exact and scaling by 2^15 commutes with the
   // rounding of the sum, so the slope waits on one product less.
@@ -239,8 +243,8 @@ bool SetUpInside(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan
 // saturates and samples outside the frame's major range are skipped.  Kept
 // out of line: the few lines that need it should not cost the many that
 // do not registers saved on entry.
-[[gnu::noinline]] bool PlanAnywhere(PixelPoint p0, PixelPoint p1, uint32_t colour0, uint32_t colour1,
-                  const FrameTarget& frame, LinePlan& plan) {
+[[gnu::noinline]] bool PlanAnywhere(PixelPoint p0, PixelPoint p1, uint32_t colour0,
+                                    uint32_t colour1, const FrameTarget& frame, LinePlan& plan) {
   // An infinite or NaN coordinate has no place on the line; every clip of it
   // would only produce NaN.
   if (!Finite(p0) || !Finite(p1)) return false;
