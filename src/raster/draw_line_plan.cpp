@@ -177,7 +177,8 @@ bool SetUpInside(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan
   const __m128d fixed15 = _mm_set1_pd(Fixed15);
 
   // 4. major axis: ties step along x
-  const __m128d extent = _mm_andnot_pd(_mm_set1_pd(-0.0), delta);
+  const __m128d signBit = _mm_set1_pd(-0.0);
+  const __m128d extent = _mm_andnot_pd(signBit, delta);
   const int axis = _mm_comigt_sd(_mm_unpackhi_pd(extent, extent), extent);
   plan.steep = axis != 0;
 
@@ -216,14 +217,14 @@ bool SetUpInside(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan
                                       _mm_mul_pd(_mm_cvtps_pd(minorStart), fixed15));
 
   // the major axis's lane of each
-  alignas(16) int32_t firstCount[4];  // first, count along x, then along y
-  alignas(16) int32_t posStep[4];     // pos, step along x, then along y
-  alignas(16) double inverses[2], leads[2];
+  alignas(16) int32_t firstCount[4];         // first, count along x, then along y
+  alignas(16) int32_t posStep[4];            // pos, step along x, then along y
+  alignas(16) double inverses[2], leads[2];  // 1 / (A1 - A0) with the ends in order
   _mm_store_si128(reinterpret_cast<__m128i*>(firstCount), _mm_unpacklo_epi32(first, count));
   _mm_store_si128(
       reinterpret_cast<__m128i*>(posStep),
       _mm_unpacklo_epi32(_mm_cvttpd_epi32(position), _mm_cvttpd_epi32(_mm_mul_pd(slope, fixed15))));
-  _mm_store_pd(inverses, inverse);
+  _mm_store_pd(inverses, _mm_andnot_pd(signBit, inverse));
   _mm_store_pd(leads, lead);
   const int32_t samples = firstCount[2 * axis + 1];
   if (samples < 1) return false;
@@ -232,8 +233,8 @@ bool SetUpInside(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan
   plan.pos = posStep[2 * axis];
   plan.step = posStep[2 * axis + 1];
   const bool reverse = ((_mm_movemask_ps(reversed) >> axis) & 1) != 0;
-  SetUpColourLanesInside(reverse ? colour1 : colour0, reverse ? colour0 : colour1,
-                         std::fabs(inverses[axis]), leads[axis], plan);
+  SetUpColourLanesInside(reverse ? colour1 : colour0, reverse ? colour0 : colour1, inverses[axis],
+                         leads[axis], plan);
   return true;
 }
 
