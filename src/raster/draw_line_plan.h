@@ -22,9 +22,10 @@ struct LinePlan {
   int16_t colourStep[ColourLanes] = {};  // 8.7 advance per sample
 };
 
-// Fills plan for a line into CurrentFrame; false when nothing can be drawn.
-// Samples whose major pixel lies outside the frame are dropped here, with the
-// accumulators advanced past them, so plan.count never exceeds the frame.
+// Fills plan for a line into CurrentFrame; false when nothing can be drawn,
+// and then the plan holds nothing of use.  Samples whose major pixel lies
+// outside the frame are dropped here, with the accumulators advanced past
+// them, so plan.count never exceeds the frame.
 bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
               LinePlan& plan);
 
