@@ -1,7 +1,9 @@
 // A wire pattern as data: which segments and sprites it draws from which
 // vertices, in which colour layers.  The eighteen patterns are tables of
-// these rules (ring_patterns.cpp, spiral_patterns.cpp, sprite_patterns.cpp)
-// read by one small interpreter, WirePattern::Draw.
+// these rules (ring_patterns.cpp, spiral_patterns.cpp, sprite_patterns.cpp),
+// walked once when the program is built (pattern_walk.h) into the flat list
+// of calls that WirePattern::Draw reads; WirePattern::Interpret walks the
+// rules themselves and is the reference the lists are tested against.
 //
 // Vocabulary of the tables:
 //   - a rule draws one thing (a segment kind or a vertex sprite) from every
