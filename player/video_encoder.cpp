@@ -1,9 +1,11 @@
 #include "video_encoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ffmpeg_error.h"
@@ -52,6 +54,11 @@ void TuneEncoder(AVCodecContext* context, const AVCodec* codec) {
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "x264-params", "cabac=1:8x8dct=1:deblock=1:bframes=2", 0);
     av_opt_set(context->priv_data, "crf", "21", 0);
+    // x264 would run one and a half frame threads per core.  A frame costs
+    // it little at these settings, so beyond a dozen the extra frames in
+    // flight (each holding several pictures) add memory and no speed.
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores > 0) context->thread_count = static_cast<int>(std::min(12u, cores * 3 / 2));
   } else if (codec->id == AV_CODEC_ID_MPEG4) {
     context->flags |= AV_CODEC_FLAG_QSCALE;
     context->global_quality = FF_QP2LAMBDA * 3;
