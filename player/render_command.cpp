@@ -12,6 +12,7 @@
 #include "interruption.h"
 #include "output_file.h"
 #include "progress.h"
+#include "read_ahead_source.h"
 #include "video_encoder.h"
 #include "visualiser_session.h"
 
@@ -65,6 +66,10 @@ Status RunRender(const RenderOptions& options) {
 
   auto input = OpenAudioInput(options.input, options.demo);
   if (!input) return input.error();
+  // The audio is decoded ahead on its own thread: the frame loop's thread,
+  // which draws every frame in turn, is the one stage that cannot be
+  // shared out.
+  input->source = std::make_unique<ReadAheadSource>(std::move(input->source));
   const uint64_t start = SecondsToSamples(options.startSeconds);
   auto started = VisualiserSession::Start(std::move(input).value(), start, options.fps);
   if (!started) return started.error();
