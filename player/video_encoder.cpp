@@ -42,7 +42,7 @@ Error Failure(const std::string& what, int code) {
 // several times real time.  x264's fast presets spend most of their time on
 // motion and mode searches that these pictures (black, with a few thin
 // moving lines) gain little from, so the cheapest search is used and the
-// tools that pay off at these rates are put back: CABAC (a sixth smaller
+// tools that pay off at these rates are put back: CABAC (about 15 % smaller
 // than CAVLC for the same picture), the 8x8 transform and the loop filter
 // (sharper lines and smoother glows for the bits), and two B-frames in a
 // fixed pattern (smaller files, no look-ahead to wait for).  CRF 21 with
