@@ -87,6 +87,11 @@ std::vector<LineSpec> LongLines() {
 std::vector<LineSpec> PlanMix() {
   std::vector<LineSpec> lines = MeshLines();
   SceneRandom r;
+  // Colour schemes paint whole rings or columns alike: in the line-heavy
+  // scenes two wires in three have one colour at both ends.
+  for (LineSpec& l : lines) {
+    if (r.Unit() < 2.0 / 3.0) l.c1 = l.c0;
+  }
   const auto near = [&r](double at) { return static_cast<float>(at + (r.Unit() - 0.5) * 0.1); };
   for (int i = 0; i < 160; ++i) {
     const float inside = static_cast<float>(r.Unit() * 1.8 - 0.9);

@@ -131,6 +131,13 @@ void SetUpColourLanesInside(uint32_t colour0, uint32_t colour1, double inv, doub
                                          _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1));
   const __m128i scaled = _mm_slli_epi16(channels, 7);
   const __m128i start128 = _mm_move_epi64(scaled);  // colour0 x 128, upper half 0
+  if (((colour0 ^ colour1) & 0x00FFFFFFu) == 0) {
+    // One colour all along, as on most wires: a zero difference makes
+    // every step 0 and every start the colour itself, whatever inv and lead.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.colour), start128);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.colourStep), _mm_setzero_si128());
+    return;
+  }
   const __m128i delta16 = _mm_sub_epi16(_mm_unpackhi_epi64(scaled, scaled), scaled);
   const __m128i delta = _mm_srai_epi32(_mm_unpacklo_epi16(delta16, delta16), 16);
   const auto high = [](__m128i v) { return _mm_unpackhi_epi64(v, v); };

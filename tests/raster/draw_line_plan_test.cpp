@@ -322,7 +322,17 @@ PlanCase MakeCase(uint64_t n) {
   if (r.OneIn(16)) c.x1 = c.x0;  // exactly, nudges and all
   if (r.OneIn(16)) c.y1 = c.y0;
   c.colour0 = ColourFor(r);
-  c.colour1 = r.OneIn(6) ? c.colour0 : ColourFor(r);
+  c.colour1 = ColourFor(r);
+  switch (r.Int(0, 5)) {
+    case 0:  // one colour all along, the top bytes alike or not
+      c.colour1 = c.colour0 ^ (r.OneIn(2) ? 0u : static_cast<uint32_t>(r.Next()) & 0xFF000000u);
+      break;
+    case 1:  // one channel apart
+      c.colour1 = c.colour0 ^ (static_cast<uint32_t>(r.Int(1, 255)) << (8 * r.Int(0, 2)));
+      break;
+    default:
+      break;
+  }
   return c;
 }
 
