@@ -172,18 +172,18 @@ TunnelPathTerms::TunnelPathTerms(const Tunnel& t) : tunnel(&t) {
 #if defined(__SSE2__)
     // Two components at a time, each lane the scalar sequence below.
     for (int pair = 0; pair < Components / 2; ++pair) {
-      const __m128d q0 = _mm_load_pd(&q[0][2 * pair]), q1 = _mm_load_pd(&q[1][2 * pair]),
-                    q2 = _mm_load_pd(&q[2][2 * pair]), q3 = _mm_load_pd(&q[3][2 * pair]);
+      const __m128d q0 = _mm_loadu_pd(&q[0][2 * pair]), q1 = _mm_loadu_pd(&q[1][2 * pair]),
+                    q2 = _mm_loadu_pd(&q[2][2 * pair]), q3 = _mm_loadu_pd(&q[3][2 * pair]);
       const __m128d half = _mm_set1_pd(0.5), two = _mm_set1_pd(2.0);
       const __m128d m1 = _mm_mul_pd(_mm_sub_pd(q2, q0), half);
       const __m128d m2 = _mm_mul_pd(_mm_sub_pd(q3, q1), half);
       auto& term = terms[segment][pair];
-      _mm_store_pd(term[0], q1);
-      _mm_store_pd(term[1], m1);
-      _mm_store_pd(term[2], _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), _mm_sub_pd(q2, q1)),
-                                                  _mm_mul_pd(two, m1)),
-                                       m2));
-      _mm_store_pd(term[3], _mm_add_pd(_mm_add_pd(_mm_mul_pd(two, _mm_sub_pd(q1, q2)), m1), m2));
+      _mm_storeu_pd(term[0], q1);
+      _mm_storeu_pd(term[1], m1);
+      _mm_storeu_pd(term[2], _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), _mm_sub_pd(q2, q1)),
+                                                   _mm_mul_pd(two, m1)),
+                                        m2));
+      _mm_storeu_pd(term[3], _mm_add_pd(_mm_add_pd(_mm_mul_pd(two, _mm_sub_pd(q1, q2)), m1), m2));
     }
 #else
     for (int c = 0; c < Components; ++c) {
@@ -205,7 +205,7 @@ TunnelPathAxes TunnelPathTerms::PathAxes(double along) const {
   TunnelPathAxes frame;
   PlaceOnPath(along, tunnel->travel, frame);
   const double t = Store(frame.blend);
-  alignas(16) float value[Components + 2];
+  float value[Components];
   for (int pair = 0; pair < Components / 2; ++pair) {
     const auto& term = terms[frame.ring][pair];
 #if defined(__SSE2__)
@@ -213,11 +213,11 @@ TunnelPathAxes TunnelPathTerms::PathAxes(double along) const {
     // sequence below.
     const __m128d tt = _mm_set1_pd(t);
     const __m128d v = _mm_add_pd(
-        _mm_load_pd(term[0]),
+        _mm_loadu_pd(term[0]),
         _mm_mul_pd(tt,
-                   _mm_add_pd(_mm_load_pd(term[1]),
-                              _mm_mul_pd(tt, _mm_add_pd(_mm_load_pd(term[2]),
-                                                        _mm_mul_pd(tt, _mm_load_pd(term[3])))))));
+                   _mm_add_pd(_mm_loadu_pd(term[1]),
+                              _mm_mul_pd(tt, _mm_add_pd(_mm_loadu_pd(term[2]),
+                                                        _mm_mul_pd(tt, _mm_loadu_pd(term[3])))))));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&value[2 * pair]),
                      _mm_castps_si128(_mm_cvtpd_ps(v)));
 #else
