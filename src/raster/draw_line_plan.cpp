@@ -108,11 +108,6 @@ float Lane(__m128 v, int lane) {
   return f[lane];
 }
 
-// Each lane from a where mask is set, from b elsewhere.
-__m128 Select(__m128 mask, __m128 a, __m128 b) {
-  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
 // The colour lanes of a line inside the compact range, all three at once.
 // Here inv is at most 2^24 (a line with a sample spans at least the gap
 // below a whole pixel number, 2^-24 or more), so every product below is
@@ -168,80 +163,62 @@ void SetUpColourLanesInside(uint32_t colour0, uint32_t colour1, double inv, doub
 // value is known to fit: 0 <= A, B <= 32767, so the pixels truncate
 // exactly in 32 bits, the first sample lies in the frame (nothing to skip)
 // and the last one on the end's own pixel.  |slope| exceeds 1 by rounding
-// at most, so the position and step truncate within 32 bits too.
-//
-// The set-up runs for both axes side by side, lane 0 as if the line stepped
-// along x and lane 1 as if along y, and the major axis picks its lane at
-// the end: the division, the longest wait of the set-up, starts as soon as
-// the ends are known.  Swapping the ends negates both differences, which
-// is exact, so the slope and 1 / (A1 - A0) come straight from the
-// differences taken from end 0 to end 1, and only the start values need the
-// order.
+// at most, so the position and step truncate within 32 bits too.  The
+// axis and the order are branches: a pattern draws its wires in runs that
+// turn slowly, so they are well predicted.
 bool SetUpInside(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan) {
-  const __m128 otherEnds = _mm_movehl_ps(ends, ends);  // X1, Y1
-  const __m128d delta = _mm_sub_pd(_mm_cvtps_pd(otherEnds), _mm_cvtps_pd(ends));
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d fixed15 = _mm_set1_pd(Fixed15);
-
-  // 4. major axis: ties step along x
+  const __m128d delta0 = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(ends, ends)), _mm_cvtps_pd(ends));
   const __m128d signBit = _mm_set1_pd(-0.0);
-  const __m128d extent = _mm_andnot_pd(signBit, delta);
-  const int axis = _mm_comigt_sd(_mm_unpackhi_pd(extent, extent), extent);
-  plan.steep = axis != 0;
-
-  // 6. per axis, 1 / (A1 - A0) and the slope, (B1 - B0) / (A1 - A0) with
-  // the quotient rounded to float first.  An axis the line does not move
-  // along divides 1 instead of 0; its lane is never picked, since a line
-  // with a sample moves along its major axis.
-  const __m128d divisor = _mm_or_pd(delta, _mm_and_pd(_mm_cmpeq_pd(delta, _mm_setzero_pd()), one));
-  const __m128d inverse = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(one, divisor)));
-  const __m128d across = _mm_shuffle_pd(delta, delta, 1);  // Y1 - Y0, X1 - X0
-  const __m128d slope = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(across, inverse)));
-
-  // 5. per axis, the end with the smaller coordinate first (equal
-  // coordinates leave no sample); B0 is the other coordinate of that end
-  const __m128 low = _mm_min_ps(ends, otherEnds);
-  const __m128 high = _mm_max_ps(ends, otherEnds);
-  const __m128 reversed = _mm_cmpgt_ps(ends, otherEnds);
-  const auto across2 = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 0, 1)); };
-  const __m128 minorStart = Select(reversed, across2(otherEnds), across2(ends));
-
-  // the samples are the major pixels after the start up to and including
-  // the one that holds the end
-  const __m128i pixels = _mm_cvttps_epi32(_mm_movelh_ps(low, high));
-  const __m128i first = _mm_add_epi32(pixels, _mm_set1_epi32(1));
-  const __m128i count = _mm_sub_epi32(_mm_unpackhi_epi64(pixels, pixels), pixels);
+  const __m128d extent = _mm_andnot_pd(signBit, delta0);
+  const bool steep = _mm_comigt_sd(_mm_unpackhi_pd(extent, extent), extent);
+  plan.steep = steep;
+  // 4. major axis, ties along x: from here on lane 0 holds the major axis
+  // (A) and lane 1 the minor one (B)
+  __m128 major = ends;
+  __m128d delta = delta0;
+  if (steep) {
+    major = _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(2, 3, 0, 1));
+    delta = _mm_shuffle_pd(delta0, delta0, 1);
+  }
+  // 5. order along the major axis, colours travelling with their ends;
+  // swapping the ends negates the differences, which is exact
+  __m128 ordered = major;
+  if (_mm_comigt_ss(major, _mm_movehl_ps(major, major))) {
+    ordered = _mm_movelh_ps(_mm_movehl_ps(major, major), major);
+    delta = _mm_xor_pd(delta, signBit);
+    const uint32_t c = colour0;
+    colour0 = colour1;
+    colour1 = c;
+  }
+  // 6. set-up: the samples are the major pixels after the start up to and
+  // including the one that holds the end
+  const __m128i pixels = _mm_cvttps_epi32(ordered);
+  const int32_t startPixel = _mm_cvtsi128_si32(pixels);
+  const int32_t count = _mm_cvtsi128_si32(_mm_unpackhi_epi64(pixels, pixels)) - startPixel;
+  if (count < 1) return false;
+  const int32_t first = startPixel + 1;
+  const double spanA = _mm_cvtsd_f64(delta);
+  const double spanB = _mm_cvtsd_f64(_mm_unpackhi_pd(delta, delta));
+  const float inv = static_cast<float>(1.0 / spanA);
+  const float slope = static_cast<float>(spanB * inv);
+  const float a0 = _mm_cvtss_f32(ordered);
+  const float b0 = _mm_cvtss_f32(_mm_shuffle_ps(ordered, ordered, 1));
   // lead = first - A0 in float: from A0 >= 1 on, A0 lies within a factor
   // of 2 of first and the difference is exact.  Below 1 the double
   // difference 1 - A0 is exact from A0 >= 2^-30 on, so its rounding to
   // float is the one rounding of the float difference; under 2^-30 both
   // round to 1.
-  const __m128d lead = _mm_cvtps_pd(_mm_sub_ps(_mm_cvtepi32_ps(first), low));
+  const float lead = static_cast<float>(first) - a0;
+  plan.first = first;
+  plan.count = count;
   // (lead x slope + B0) x 2^15 as slope x (lead x 2^15) + B0 x 2^15: the
   // product of two floats is exact and scaling by 2^15 commutes with the
-  // rounding of the sum, so the slope waits on one product less.
-  const __m128d position = _mm_add_pd(_mm_mul_pd(slope, _mm_mul_pd(lead, fixed15)),
-                                      _mm_mul_pd(_mm_cvtps_pd(minorStart), fixed15));
-
-  // the major axis's lane of each
-  alignas(16) int32_t firstCount[4];         // first, count along x, then along y
-  alignas(16) int32_t posStep[4];            // pos, step along x, then along y
-  alignas(16) double inverses[2], leads[2];  // 1 / (A1 - A0) with the ends in order
-  _mm_store_si128(reinterpret_cast<__m128i*>(firstCount), _mm_unpacklo_epi32(first, count));
-  _mm_store_si128(
-      reinterpret_cast<__m128i*>(posStep),
-      _mm_unpacklo_epi32(_mm_cvttpd_epi32(position), _mm_cvttpd_epi32(_mm_mul_pd(slope, fixed15))));
-  _mm_store_pd(inverses, _mm_andnot_pd(signBit, inverse));
-  _mm_store_pd(leads, lead);
-  const int32_t samples = firstCount[2 * axis + 1];
-  if (samples < 1) return false;
-  plan.first = firstCount[2 * axis];
-  plan.count = samples;
-  plan.pos = posStep[2 * axis];
-  plan.step = posStep[2 * axis + 1];
-  const bool reverse = ((_mm_movemask_ps(reversed) >> axis) & 1) != 0;
-  SetUpColourLanesInside(reverse ? colour1 : colour0, reverse ? colour0 : colour1, inverses[axis],
-                         leads[axis], plan);
+  // rounding of the sum.
+  plan.pos =
+      static_cast<int32_t>(static_cast<double>(slope) * (static_cast<double>(lead) * Fixed15) +
+                           static_cast<double>(b0) * Fixed15);
+  plan.step = static_cast<int32_t>(static_cast<double>(slope) * Fixed15);
+  SetUpColourLanesInside(colour0, colour1, inv, lead, plan);
   return true;
 }
 
