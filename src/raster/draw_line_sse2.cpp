@@ -52,29 +52,34 @@ SampleRange SamplesWithMinorPixelIn(const LinePlan& plan, int64_t lo, int64_t hi
   return {static_cast<int32_t>(begin), static_cast<int32_t>(end)};
 }
 
-// Four 16-bit lanes, twice.  Built from scalar loads: the plan was written
-// lane by lane, and a 64-bit load of it would wait for those stores.
+// Four 16-bit lanes, twice.
 __m128i Lanes(int16_t b, int16_t g, int16_t r, int16_t top) {
   return _mm_set_epi16(top, r, g, b, top, r, g, b);
+}
+
+// A plan's four lanes, twice, in one 64-bit load (the plan writes them in
+// 64-bit stores, so the load takes them straight from the store).
+__m128i PlanLanes(const int16_t (&lanes)[ColourLanes]) {
+  const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes));
+  return _mm_unpacklo_epi64(four, four);
 }
 
 int16_t Advance(int16_t start, int16_t step, int32_t j) {
   return SaturateToInt16(start + static_cast<int64_t>(j) * step);
 }
 
-// The 8.7 accumulators at sample j, for both pixels of a sample.  Saturating
-// sums of one step move one way only, so j of them saturate like a single
-// sum.
-__m128i ColourAt(const LinePlan& plan, int32_t j) {
+// The 8.7 accumulators at sample j > 0, for both pixels of a sample.
+// Saturating sums of one step move one way only, so j of them saturate like
+// a single sum.
+[[gnu::noinline]] __m128i AdvancedColour(const LinePlan& plan, int32_t j) {
   const int16_t* c = plan.colour;
   const int16_t* d = plan.colourStep;
-  if (j == 0) return Lanes(c[0], c[1], c[2], c[3]);
   return Lanes(Advance(c[0], d[0], j), Advance(c[1], d[1], j), Advance(c[2], d[2], j),
                Advance(c[3], d[3], j));
 }
 
-__m128i LoadEntry(const LaneEntry& entry) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry.lane));
+__m128i ColourAt(const LinePlan& plan, int32_t j) {
+  return j == 0 ? PlanLanes(plan.colour) : AdvancedColour(plan, j);
 }
 
 uint32_t AddPixel(uint32_t pixel, __m128i light) {
@@ -84,24 +89,24 @@ uint32_t AddPixel(uint32_t pixel, __m128i light) {
 
 // Runs samples begin..end-1, writing the near pixel, the far one or both.
 // The caller has checked that every pixel written lies inside the frame.
+// Inline: most lines are a few samples long, and the call would cost as
+// much as they do.
 template <bool Steep, bool Near, bool Far>
-void RunSamples(const LinePlan& plan, SampleRange range) {
+[[gnu::always_inline]] inline void RunSamples(const LinePlan& plan, SampleRange range) {
   if (range.begin >= range.end) return;
   const FrameTarget& frame = CurrentFrame;
   const ptrdiff_t pitch = frame.pitch;
   // Inside the frame a position fits 32 bits comfortably (at most 2^29).
   int32_t pos = static_cast<int32_t>(plan.pos + static_cast<int64_t>(range.begin) * plan.step);
   const int32_t step = plan.step;
-  const int16_t* d = plan.colourStep;
-  const __m128i colourStep = Lanes(d[0], d[1], d[2], d[3]);
+  const __m128i colourStep = PlanLanes(plan.colourStep);
   __m128i colour = ColourAt(plan, range.begin);
   const __m128i zero = _mm_setzero_si128();
   ptrdiff_t a = plan.first + range.begin;
   for (int32_t j = range.begin; j < range.end; ++j, ++a) {
     const __m128i intensity = _mm_max_epi16(_mm_srai_epi16(colour, 7), zero);
     const int32_t f = (pos >> 7) & 0xFF;
-    const __m128i weights =
-        _mm_unpacklo_epi64(LoadEntry(CoverageTable[256 - f]), LoadEntry(CoverageTable[f]));
+    const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(&CoveragePairs[f]));
     const __m128i light16 = _mm_srli_epi16(_mm_mullo_epi16(intensity, weights), 8);
     const __m128i light = _mm_packus_epi16(light16, light16);  // near pixel, then far
     const ptrdiff_t b = pos >> 15;

@@ -7,6 +7,7 @@ namespace orvalune {
 
 LaneEntry ScaleTable[TableEntries];
 LaneEntry CoverageTable[TableEntries];
+CoveragePair CoveragePairs[TableEntries - 1];
 uint32_t GlowSprite[SpriteTexels];
 uint32_t DiscSprite[SpriteTexels];
 uint32_t StarSprite[SpriteTexels];
@@ -81,6 +82,12 @@ void FindSpans(const uint32_t* texels, TexelSpan* spans) {
 void BuildRasterTables() {
   for (int k = 0; k < TableEntries; ++k) {
     CoverageTable[k] = FourLanes(TruncToInt(256.0 * MathPow(k * 0.00390625, 0.5)));
+  }
+  for (int f = 0; f < TableEntries - 1; ++f) {
+    for (int lane = 0; lane < 4; ++lane) {
+      CoveragePairs[f].lane[lane] = CoverageTable[256 - f].lane[lane];
+      CoveragePairs[f].lane[4 + lane] = CoverageTable[f].lane[lane];
+    }
   }
   for (int k = 0; k < TableEntries; ++k) ScaleTable[k] = FourLanes(k);
   BuildSprite(GlowSprite, GlowTexel);

@@ -22,6 +22,14 @@ extern LaneEntry ScaleTable[TableEntries];
 // constant, so a moving wire does not pulse.
 extern LaneEntry CoverageTable[TableEntries];
 
+// Entry f pairs the weights of the two pixels a line sample straddles at
+// fraction f/256: CoverageTable[256 - f] for the near one, then
+// CoverageTable[f] for the far one, for a line's pixel pair in one load.
+struct alignas(16) CoveragePair {
+  uint16_t lane[8];
+};
+extern CoveragePair CoveragePairs[TableEntries - 1];
+
 inline constexpr int SpriteSize = 128;
 inline constexpr int SpriteTexels = SpriteSize * SpriteSize;
 
