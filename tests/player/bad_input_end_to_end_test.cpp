@@ -1,8 +1,10 @@
 // Every way a command can go wrong ends with one clear line on stderr, a
 // non-zero exit status and no output file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -201,6 +203,26 @@ TEST(BadOutput, FolderThatCannotBeWritten) {
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   EXPECT_NE(run.err.find("cannot write in the folder"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// The disk filling up while the encoders are busy on their threads: a
+// file-size limit, which the player inherits, makes a write part way into
+// the video fail as a full disk would.
+TEST(BadOutput, WriteFailingPartWayThroughTheVideo) {
+  ScratchFolder folder;
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const rlimit small{200000, previous.rlim_max};
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ProcessResult run = RunProgram({PlayerPath(), "render", "--demo", "--duration", "20",
+                                        "--size", "320x180", "-o", folder / "out.mp4"});
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_TRUE(run.err.starts_with("orvalune: cannot write the video")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_TRUE(folder.Entries().empty()) << "a partial video was left";
 }
 
 TEST(BadInputFile, Unreadable) {
