@@ -107,41 +107,80 @@ void AddRow(uint32_t* row, const uint32_t* tinted, int32_t n) {
 }
 
 #if defined(ORVALUNE_SPRITE_AVX2)
+// Lanes of an eight-pixel group from the end: loaded from entry r, the
+// last r lanes are set.
+alignas(32) constexpr int32_t LastLanes[16] = {0,  0,  0,  0,  0,  0,  0,  0,
+                                               -1, -1, -1, -1, -1, -1, -1, -1};
+
 // Eight pixels at a time where the processor has AVX2: the same saturating
-// byte adds, so the same pixels.
+// byte adds, so the same pixels.  n is at least 8.
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddGroupAvx2(uint32_t* row,
+                                                                     const uint32_t* tinted,
+                                                                     const __m256i& mask) {
+  __m256i* pixels = reinterpret_cast<__m256i*>(row);
+  const __m256i light =
+      _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tinted)), mask);
+  _mm256_storeu_si256(pixels, _mm256_adds_epu8(_mm256_loadu_si256(pixels), light));
+}
+
+// Eight pixels at a time where the processor has AVX2: the same saturating
+// byte adds, so the same pixels.  n is at least 8.
 [[gnu::target("avx2")]] void AddRowAvx2(uint32_t* row, const uint32_t* tinted, int32_t n) {
+  const __m256i all = _mm256_set1_epi32(-1);
   int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i* pixels = reinterpret_cast<__m256i*>(row + i);
-    const __m256i light = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tinted + i));
-    _mm256_storeu_si256(pixels, _mm256_adds_epu8(_mm256_loadu_si256(pixels), light));
+  for (; i + 32 <= n; i += 32) {
+    AddGroupAvx2(row + i, tinted + i, all);
+    AddGroupAvx2(row + (i + 8), tinted + (i + 8), all);
+    AddGroupAvx2(row + (i + 16), tinted + (i + 16), all);
+    AddGroupAvx2(row + (i + 24), tinted + (i + 24), all);
+  }
+  for (; i + 8 <= n; i += 8) AddGroupAvx2(row + i, tinted + i, all);
+  // The last group ends at the row's end and adds light only to the
+  // pixels not yet done; the others are stored back as they are.
+  const int32_t rest = n - i;
+  if (rest > 0) {
+    AddGroupAvx2(row + (n - 8), tinted + (n - 8),
+                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LastLanes + rest)));
   }
   // The SSE2 code around must not find the upper halves in use.
   _mm256_zeroupper();
-  AddRow(row + i, tinted + i, n - i);
 }
 
-// SpreadTexels eight pixels a group.
+// SpreadTexels eight pixels a group.  Runs of up to 16 pixels, the most
+// there are when a texel column spans at least 1/16 of a texel, are
+// written whole with two groups; the buffer has room for them.
 [[gnu::target("avx2")]] void SpreadTexelsAvx2(const uint32_t* texels, const uint16_t* stops,
                                               int32_t first, int32_t last, int32_t begin,
-                                              uint32_t* tinted) {
+                                              uint32_t* tinted, bool shortRuns) {
   int32_t p = begin;
-  for (int32_t c = first; c <= last; ++c) {
-    const __m256i light = _mm256_set1_epi32(static_cast<int>(texels[c]));
-    const int32_t stop = stops[c + 1];
-    do {
+  if (shortRuns) {
+    for (int32_t c = first; c <= last; ++c) {
+      const __m256i light = _mm256_set1_epi32(static_cast<int>(texels[c]));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + p), light);
-      p += 8;
-    } while (p < stop);
-    p = stop;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + p + 8), light);
+      p = stops[c + 1];
+    }
+  } else {
+    for (int32_t c = first; c <= last; ++c) {
+      const __m256i light = _mm256_set1_epi32(static_cast<int>(texels[c]));
+      const int32_t stop = stops[c + 1];
+      do {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + p), light);
+        p += 8;
+      } while (p < stop);
+      p = stop;
+    }
   }
   _mm256_zeroupper();
 }
 #endif
 
-// Groups the widest spreads write, and so the spare room they need past a
-// strip's end.
-constexpr int32_t SpreadGroup = 8;
+// The most pixels the widest spreads write past a run's end, and so the
+// spare room they need past a strip's end.
+constexpr int32_t SpreadGroup = 16;
+
+// Steps of at least this much give texel runs of at most 16 pixels.
+constexpr uint32_t ShortRunStep = OneTexel / 16;
 
 // Rows this long or longer go through the widest adds available.
 constexpr int32_t WideRowPixels = 32;
@@ -335,7 +374,8 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
           TintTexels(texels, first, last, tint2, tintedTexels);
 #if defined(ORVALUNE_SPRITE_AVX2)
           if (wide) {
-            SpreadTexelsAvx2(tintedTexels, index.Stops(), first, last, lit.begin, tinted);
+            SpreadTexelsAvx2(tintedTexels, index.Stops(), first, last, lit.begin, tinted,
+                             plan.uStep >= ShortRunStep);
           } else
 #endif
           {
