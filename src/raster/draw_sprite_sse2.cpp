@@ -173,11 +173,32 @@ alignas(32) constexpr int32_t LastLanes[16] = {0,  0,  0,  0,  0,  0,  0,  0,
   }
   _mm256_zeroupper();
 }
+// Picks the tinted texels of n pixels, eight a group, where a strip's
+// columns rise by at most one a pixel: a group's eight columns then lie in
+// the eight texels from its first.  The columns hold whole groups, and
+// the texels eight past the last column.
+[[gnu::target("avx2")]] void PickTexelsAvx2(const uint32_t* texels, const uint8_t* column,
+                                            int32_t n, uint32_t* tinted) {
+  for (int32_t i = 0; i < n; i += 8) {
+    const int32_t c0 = column[i];
+    const __m256i lanes = _mm256_sub_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + i))),
+        _mm256_set1_epi32(c0));
+    const __m256i group = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + c0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + i),
+                        _mm256_permutevar8x32_epi32(group, lanes));
+  }
+  _mm256_zeroupper();
+}
 #endif
 
 // The most pixels the widest spreads write past a run's end, and so the
 // spare room they need past a strip's end.
 constexpr int32_t SpreadGroup = 16;
+
+// The pixels a pick writes at once, and so the spare columns and texels
+// it reads past the last.
+constexpr int32_t PickGroup = 8;
 
 // Steps of at least this much give texel runs of at most 16 pixels.
 constexpr uint32_t ShortRunStep = OneTexel / 16;
@@ -329,9 +350,9 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
   const TexelSpan* const spans = large ? NonZeroSpans(sprite) : nullptr;
   const bool magnified = static_cast<uint64_t>(plan.uStep) * MinRunPixels <= OneTexel;
 
-  alignas(16) uint8_t column[StripColumns];
+  alignas(16) uint8_t column[StripColumns + PickGroup];
   alignas(16) uint32_t tinted[StripColumns + SpreadGroup];
-  alignas(16) uint32_t tintedTexels[SpriteSize];
+  alignas(16) uint32_t tintedTexels[SpriteSize + PickGroup] = {};
   int32_t strip = 0;
   for (int32_t n = 0; strip < plan.columns; strip += n) {
     const uint32_t u = plan.uStart + static_cast<uint32_t>(strip) * plan.uStep;
@@ -345,8 +366,12 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
     if (indexed) index.Build(column, n, u, plan.uStep);
     // A magnified strip is tinted a texel at a time, and needs no columns.
     const bool spread = indexed && magnified && index.Rising();
+#if defined(ORVALUNE_SPRITE_AVX2)
+    // One that steps at most a texel a pixel picks its tinted texels.
+    const bool picked = !spread && wide && indexed && index.Rising() && plan.uStep <= OneTexel;
+#endif
     if (!spread) {
-      const int32_t padded = (n + 3) & ~3;
+      const int32_t padded = ((n + 3) & ~3) + PickGroup;
       uint32_t ui = u;
       for (int32_t i = 0; i < n; ++i, ui += plan.uStep) {
         column[i] = static_cast<uint8_t>(TexelIndex(ui));
@@ -381,7 +406,14 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
           {
             SpreadTexels(tintedTexels, index.Stops(), first, last, lit.begin, tinted);
           }
-        } else if (lit.begin < lit.end) {
+        }
+#if defined(ORVALUNE_SPRITE_AVX2)
+        else if (lit.begin < lit.end && picked) {
+          TintTexels(texels, column[lit.begin], column[lit.end - 1], tint2, tintedTexels);
+          PickTexelsAvx2(tintedTexels, column + lit.begin, lit.end - lit.begin, tinted + lit.begin);
+        }
+#endif
+        else if (lit.begin < lit.end) {
           const int32_t tintEnd = (lit.end + 3) & ~3;
           TintRow(texels, column + lit.begin, tintEnd - lit.begin, tint2, tinted + lit.begin);
         }
