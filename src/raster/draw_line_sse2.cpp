@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "raster/draw_fixed_point.h"
 #include "raster/draw_implementations.h"
@@ -87,47 +88,108 @@ uint32_t AddPixel(uint32_t pixel, __m128i light) {
       _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(pixel)), light)));
 }
 
+// Most lines keep one colour from end to end (the mesh paints whole runs of
+// it), and then the accumulators never move.
+bool HasOneColour(const LinePlan& plan) {
+  uint64_t step;
+  static_assert(sizeof(step) == sizeof(plan.colourStep));
+  std::memcpy(&step, plan.colourStep, sizeof(step));
+  return step == 0;
+}
+
+__m128i IntensityOf(__m128i colour) {
+  return _mm_max_epi16(_mm_srai_epi16(colour, 7), _mm_setzero_si128());
+}
+
+// The pair of coverage weights at a position: the table's entries are 16
+// bytes, so the top 8 bits of the fraction, (pos >> 7) & 0xFF, times 16 are
+// (pos >> 3) & 0xFF0.
+__m128i CoverageWeightsAt(int32_t pos) {
+  const char* pairs = reinterpret_cast<const char*>(CoveragePairs);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + ((pos >> 3) & 0xFF0)));
+}
+
+// One stretch of count > 0 samples, every pixel written inside the frame.
+// major points at the first sample's pixel on the major axis with minor
+// pixel 0; the minor pixel, pos >> 15, offsets it along the minor axis.
+struct Stretch {
+  uint32_t* major;
+  ptrdiff_t pitch;
+  int32_t pos;
+  int32_t step;
+  int32_t count;
+  __m128i colour;  // the accumulators at the first sample
+  __m128i colourStep;
+};
+
+// Runs a stretch, writing the near pixel, the far one or both.  Inline: most
+// lines are a few samples long, and the call would cost as much as they do.
+template <bool Steep, bool Near, bool Far, bool OneColour>
+[[gnu::always_inline]] inline void RunStretch(Stretch s) {
+  const ptrdiff_t majorStride = Steep ? s.pitch : 1;
+  const ptrdiff_t minorStride = Steep ? 1 : s.pitch;
+  uint32_t* major = s.major;
+  int32_t pos = s.pos;
+  __m128i colour = s.colour;
+  __m128i intensity = IntensityOf(colour);
+  int32_t left = s.count;
+  do {
+    const __m128i light16 = _mm_srli_epi16(_mm_mullo_epi16(intensity, CoverageWeightsAt(pos)), 8);
+    const __m128i light = _mm_packus_epi16(light16, light16);  // near pixel, then far
+    uint32_t* nearPixel = major + static_cast<ptrdiff_t>(pos >> 15) * minorStride;
+    if constexpr (Steep && Near && Far) {
+      __m128i* pair = reinterpret_cast<__m128i*>(nearPixel);
+      _mm_storel_epi64(pair, _mm_adds_epu8(_mm_loadl_epi64(pair), light));
+    } else {
+      if constexpr (Near) *nearPixel = AddPixel(*nearPixel, light);
+      if constexpr (Far) {
+        nearPixel[minorStride] = AddPixel(nearPixel[minorStride], _mm_srli_si128(light, 4));
+      }
+    }
+    if constexpr (!OneColour) {
+      colour = _mm_adds_epi16(colour, s.colourStep);
+      intensity = IntensityOf(colour);
+    }
+    pos += s.step;
+    major += majorStride;
+  } while (--left != 0);
+}
+
+template <bool Steep, bool Near, bool Far>
+[[gnu::always_inline]] inline void RunStretch(const Stretch& s, bool oneColour) {
+  if (oneColour) {
+    RunStretch<Steep, Near, Far, true>(s);
+  } else {
+    RunStretch<Steep, Near, Far, false>(s);
+  }
+}
+
+// The stretch of samples begin..end-1 of a plan, begin < end.
+template <bool Steep>
+[[gnu::always_inline]] inline Stretch StretchOf(const LinePlan& plan, const FrameTarget& frame,
+                                                int32_t begin, int32_t end, bool oneColour) {
+  const ptrdiff_t pitch = frame.pitch;
+  const ptrdiff_t a = plan.first + begin;
+  // Inside the frame a position fits 32 bits comfortably (at most 2^29).
+  const int32_t pos = static_cast<int32_t>(plan.pos + static_cast<int64_t>(begin) * plan.step);
+  const __m128i colour = oneColour ? PlanLanes(plan.colour) : ColourAt(plan, begin);
+  return {frame.pixels + (Steep ? a * pitch : a),
+          pitch,
+          pos,
+          plan.step,
+          end - begin,
+          colour,
+          PlanLanes(plan.colourStep)};
+}
+
 // Runs samples begin..end-1, writing the near pixel, the far one or both.
 // The caller has checked that every pixel written lies inside the frame.
-// Inline: most lines are a few samples long, and the call would cost as
-// much as they do.
 template <bool Steep, bool Near, bool Far>
 [[gnu::always_inline]] inline void RunSamples(const LinePlan& plan, SampleRange range) {
   if (range.begin >= range.end) return;
-  const FrameTarget& frame = CurrentFrame;
-  const ptrdiff_t pitch = frame.pitch;
-  // Inside the frame a position fits 32 bits comfortably (at most 2^29).
-  int32_t pos = static_cast<int32_t>(plan.pos + static_cast<int64_t>(range.begin) * plan.step);
-  const int32_t step = plan.step;
-  const __m128i colourStep = PlanLanes(plan.colourStep);
-  __m128i colour = ColourAt(plan, range.begin);
-  const __m128i zero = _mm_setzero_si128();
-  ptrdiff_t a = plan.first + range.begin;
-  for (int32_t j = range.begin; j < range.end; ++j, ++a) {
-    const __m128i intensity = _mm_max_epi16(_mm_srai_epi16(colour, 7), zero);
-    const int32_t f = (pos >> 7) & 0xFF;
-    const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(&CoveragePairs[f]));
-    const __m128i light16 = _mm_srli_epi16(_mm_mullo_epi16(intensity, weights), 8);
-    const __m128i light = _mm_packus_epi16(light16, light16);  // near pixel, then far
-    const ptrdiff_t b = pos >> 15;
-    if constexpr (Steep) {
-      uint32_t* nearPixel = frame.pixels + a * pitch + b;
-      if constexpr (Near && Far) {
-        __m128i* pair = reinterpret_cast<__m128i*>(nearPixel);
-        _mm_storel_epi64(pair, _mm_adds_epu8(_mm_loadl_epi64(pair), light));
-      } else if constexpr (Near) {
-        *nearPixel = AddPixel(*nearPixel, light);
-      } else {
-        nearPixel[1] = AddPixel(nearPixel[1], _mm_srli_si128(light, 4));
-      }
-    } else {
-      uint32_t* nearPixel = frame.pixels + b * pitch + a;
-      if constexpr (Near) *nearPixel = AddPixel(*nearPixel, light);
-      if constexpr (Far) nearPixel[pitch] = AddPixel(nearPixel[pitch], _mm_srli_si128(light, 4));
-    }
-    colour = _mm_adds_epi16(colour, colourStep);
-    pos += step;
-  }
+  const bool oneColour = HasOneColour(plan);
+  RunStretch<Steep, Near, Far>(
+      StretchOf<Steep>(plan, CurrentFrame, range.begin, range.end, oneColour), oneColour);
 }
 
 SampleRange Intersect(SampleRange a, SampleRange b) {
@@ -176,10 +238,35 @@ void RunLineRows(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd) {
   }
 }
 
+namespace {
+
+// The whole line on the whole frame, for the calls whose samples keep both
+// pixels inside: most of them, and a few samples each, so they skip the
+// window's set-up.  Others take the rows of the whole frame.
+template <bool Steep>
+[[gnu::always_inline]] inline void RunWholeLine(const LinePlan& plan) {
+  const FrameTarget& frame = CurrentFrame;
+  const int64_t inner = static_cast<int64_t>((Steep ? frame.width : frame.height) - 1) * 32768;
+  const int64_t firstPos = plan.pos;
+  const int64_t lastPos = plan.pos + static_cast<int64_t>(plan.count - 1) * plan.step;
+  if ((firstPos | lastPos) < 0 || firstPos >= inner || lastPos >= inner) {
+    RunLineRows(plan, 0, frame.height);
+    return;
+  }
+  const bool oneColour = HasOneColour(plan);
+  RunStretch<Steep, true, true>(StretchOf<Steep>(plan, frame, 0, plan.count, oneColour), oneColour);
+}
+
+}  // namespace
+
 void FastDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
   LinePlan plan;
   if (!PlanLine(x0, y0, x1, y1, colour0, colour1, plan)) return;
-  RunLineRows(plan, 0, CurrentFrame.height);
+  if (plan.steep) {
+    RunWholeLine<true>(plan);
+  } else {
+    RunWholeLine<false>(plan);
+  }
 }
 
 }  // namespace orvalune
