@@ -206,7 +206,10 @@ uint32_t RunCase(Kind kind, uint64_t n, const DrawPrimitives& implementation, bo
         x1 = static_cast<float>(x0 + (r.Unit() - 0.5) * 0.1);
         y1 = static_cast<float>(y0 + (r.Unit() - 0.5) * 0.1);
       }
-      const uint32_t c0 = r.Colour(), c1 = r.Colour();
+      // One colour end to end, as most of the mesh's wires are, keeps the
+      // accumulators still: the fast line has a path of its own for that.
+      const uint32_t c0 = r.Colour();
+      const uint32_t c1 = r.OneIn(3) ? c0 : r.Colour();
       primitives.drawLine(x0, y0, x1, y1, c0, c1);
     } else {
       const float cx = Coordinate(r, c.width), cy = Coordinate(r, c.height);
