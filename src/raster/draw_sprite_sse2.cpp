@@ -39,8 +39,10 @@ constexpr uint32_t OneTexel = 1u << 16;
 
 // A magnified strip spreads each texel column over at least this many
 // pixels, and is tinted a texel at a time and spread rather than a pixel
-// at a time.
+// at a time.  With AVX2, picking texels eight pixels at a time costs less
+// than spreading the shorter runs.
 constexpr uint32_t MinRunPixels = 2;
+constexpr uint32_t MinRunPixelsAvx2 = 4;
 
 // Four grey texels times the tint in 16-bit lanes, each channel rounded
 // down: the same products the reference takes.
@@ -348,7 +350,8 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
   // repay looking its spans up.
   const bool large = static_cast<int64_t>(plan.columns) * rows >= MinIndexedPixels;
   const TexelSpan* const spans = large ? NonZeroSpans(sprite) : nullptr;
-  const bool magnified = static_cast<uint64_t>(plan.uStep) * MinRunPixels <= OneTexel;
+  const bool magnified =
+      static_cast<uint64_t>(plan.uStep) * (wide ? MinRunPixelsAvx2 : MinRunPixels) <= OneTexel;
 
   alignas(16) uint8_t column[StripColumns + PickGroup];
   alignas(16) uint32_t tinted[StripColumns + SpreadGroup];
