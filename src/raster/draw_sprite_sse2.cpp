@@ -175,6 +175,22 @@ alignas(32) constexpr int32_t LastLanes[16] = {0,  0,  0,  0,  0,  0,  0,  0,
   }
   _mm256_zeroupper();
 }
+// TintTexels eight texels a group, the group ending at column last | 7.
+[[gnu::target("avx2")]] void TintTexelsAvx2(const uint32_t* texels, int32_t first, int32_t last,
+                                            __m128i tint, uint32_t* tinted) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i tints = _mm256_broadcastsi128_si256(tint);
+  for (int32_t c = first & ~7; c <= last; c += 8) {
+    const __m256i grey = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + c));
+    const __m256i low =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(grey, zero), tints), 8);
+    const __m256i high =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(grey, zero), tints), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + c), _mm256_packus_epi16(low, high));
+  }
+  _mm256_zeroupper();
+}
+
 // Picks the tinted texels of n pixels, eight a group, where a strip's
 // columns rise by at most one a pixel: a group's eight columns then lie in
 // the eight texels from its first.  The columns hold whole groups, and
@@ -193,6 +209,20 @@ alignas(32) constexpr int32_t LastLanes[16] = {0,  0,  0,  0,  0,  0,  0,  0,
   _mm256_zeroupper();
 }
 #endif
+
+// The texels first..last of one row, tinted with the widest groups
+// available.
+void TintSpannedTexels(const uint32_t* texels, int32_t first, int32_t last, __m128i tint,
+                       uint32_t* tinted, bool wide) {
+#if defined(ORVALUNE_SPRITE_AVX2)
+  if (wide) {
+    TintTexelsAvx2(texels, first, last, tint, tinted);
+    return;
+  }
+#endif
+  (void)wide;
+  TintTexels(texels, first, last, tint, tinted);
+}
 
 // The most pixels the widest spreads write past a run's end, and so the
 // spare room they need past a strip's end.
@@ -399,7 +429,7 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
         if (lit.begin < lit.end && spread) {
           const int32_t first = index.ColumnAt(lit.begin);
           const int32_t last = index.ColumnAt(lit.end - 1);
-          TintTexels(texels, first, last, tint2, tintedTexels);
+          TintSpannedTexels(texels, first, last, tint2, tintedTexels, wide);
 #if defined(ORVALUNE_SPRITE_AVX2)
           if (wide) {
             SpreadTexelsAvx2(tintedTexels, index.Stops(), first, last, lit.begin, tinted,
@@ -412,7 +442,7 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
         }
 #if defined(ORVALUNE_SPRITE_AVX2)
         else if (lit.begin < lit.end && picked) {
-          TintTexels(texels, column[lit.begin], column[lit.end - 1], tint2, tintedTexels);
+          TintTexelsAvx2(texels, column[lit.begin], column[lit.end - 1], tint2, tintedTexels);
           PickTexelsAvx2(tintedTexels, column + lit.begin, lit.end - lit.begin, tinted + lit.begin);
         }
 #endif
