@@ -104,7 +104,7 @@ __m128i IntensityOf(__m128i colour) {
 // The pair of coverage weights at a position: the table's entries are 16
 // bytes, so the top 8 bits of the fraction, (pos >> 7) & 0xFF, times 16 are
 // (pos >> 3) & 0xFF0.
-__m128i CoverageWeightsAt(int32_t pos) {
+__m128i CoverageWeightsAt(ptrdiff_t pos) {
   const char* pairs = reinterpret_cast<const char*>(CoveragePairs);
   return _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + ((pos >> 3) & 0xFF0)));
 }
@@ -115,8 +115,8 @@ __m128i CoverageWeightsAt(int32_t pos) {
 struct Stretch {
   uint32_t* major;
   ptrdiff_t pitch;
-  int32_t pos;
-  int32_t step;
+  ptrdiff_t pos;  // as wide as a pointer, to offset one without a widening
+  ptrdiff_t step;
   int32_t count;
   __m128i colour;  // the accumulators at the first sample
   __m128i colourStep;
@@ -129,14 +129,14 @@ template <bool Steep, bool Near, bool Far, bool OneColour>
   const ptrdiff_t majorStride = Steep ? s.pitch : 1;
   const ptrdiff_t minorStride = Steep ? 1 : s.pitch;
   uint32_t* major = s.major;
-  int32_t pos = s.pos;
+  uint32_t* const end = major + s.count * majorStride;
+  ptrdiff_t pos = s.pos;
   __m128i colour = s.colour;
   __m128i intensity = IntensityOf(colour);
-  int32_t left = s.count;
   do {
     const __m128i light16 = _mm_srli_epi16(_mm_mullo_epi16(intensity, CoverageWeightsAt(pos)), 8);
     const __m128i light = _mm_packus_epi16(light16, light16);  // near pixel, then far
-    uint32_t* nearPixel = major + static_cast<ptrdiff_t>(pos >> 15) * minorStride;
+    uint32_t* nearPixel = major + (pos >> 15) * minorStride;
     if constexpr (Steep && Near && Far) {
       __m128i* pair = reinterpret_cast<__m128i*>(nearPixel);
       _mm_storel_epi64(pair, _mm_adds_epu8(_mm_loadl_epi64(pair), light));
@@ -152,7 +152,7 @@ template <bool Steep, bool Near, bool Far, bool OneColour>
     }
     pos += s.step;
     major += majorStride;
-  } while (--left != 0);
+  } while (major != end);
 }
 
 template <bool Steep, bool Near, bool Far>
@@ -171,7 +171,7 @@ template <bool Steep>
   const ptrdiff_t pitch = frame.pitch;
   const ptrdiff_t a = plan.first + begin;
   // Inside the frame a position fits 32 bits comfortably (at most 2^29).
-  const int32_t pos = static_cast<int32_t>(plan.pos + static_cast<int64_t>(begin) * plan.step);
+  const ptrdiff_t pos = static_cast<ptrdiff_t>(plan.pos + static_cast<int64_t>(begin) * plan.step);
   const __m128i colour = oneColour ? PlanLanes(plan.colour) : ColourAt(plan, begin);
   return {frame.pixels + (Steep ? a * pitch : a),
           pitch,
