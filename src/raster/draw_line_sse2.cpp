@@ -198,6 +198,16 @@ SampleRange Intersect(SampleRange a, SampleRange b) {
   return {begin, end > begin ? end : begin};
 }
 
+// Whether the samples from position firstPos to lastPos keep both their
+// pixels on the minor pixels from the one of position low to the one before
+// that of inner, inner >= low.  The position is linear, so its two ends tell;
+// one unsigned comparison each tests both bounds.
+bool BothPixelsInside(int64_t firstPos, int64_t lastPos, int64_t low, int64_t inner) {
+  const uint64_t width = static_cast<uint64_t>(inner - low);
+  return static_cast<uint64_t>(firstPos - low) < width &&
+         static_cast<uint64_t>(lastPos - low) < width;
+}
+
 // Runs the samples of one run whose pixels on the minor axis lie in
 // minorFirst..minorLast.  The pixels on the other side of those edges are
 // either outside the frame or another band's.
@@ -211,7 +221,7 @@ void RunLine(const LinePlan& plan, int32_t minorFirst, int32_t minorLast, Sample
   const int64_t low = static_cast<int64_t>(minorFirst) * 32768;
   const int64_t inner =
       static_cast<int64_t>(minorLast) * 32768;  // first position on the last pixel
-  if (firstPos >= low && firstPos < inner && lastPos >= low && lastPos < inner) {
+  if (BothPixelsInside(firstPos, lastPos, low, inner)) {
     RunSamples<Steep, true, true>(plan, samples);
     return;
   }
@@ -249,7 +259,7 @@ template <bool Steep>
   const int64_t inner = static_cast<int64_t>((Steep ? frame.width : frame.height) - 1) * 32768;
   const int64_t firstPos = plan.pos;
   const int64_t lastPos = plan.pos + static_cast<int64_t>(plan.count - 1) * plan.step;
-  if ((firstPos | lastPos) < 0 || firstPos >= inner || lastPos >= inner) {
+  if (!BothPixelsInside(firstPos, lastPos, 0, inner)) {
     RunLineRows(plan, 0, frame.height);
     return;
   }
