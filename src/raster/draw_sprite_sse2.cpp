@@ -175,18 +175,40 @@ alignas(32) constexpr int32_t LastLanes[16] = {0,  0,  0,  0,  0,  0,  0,  0,
   }
   _mm256_zeroupper();
 }
+// Tints eight texels picked by column, in the same 16-bit products as
+// TintFour.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TintEight(__m256i grey,
+                                                                     const __m256i& tints) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low =
+      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(grey, zero), tints), 8);
+  const __m256i high =
+      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(grey, zero), tints), 8);
+  return _mm256_packus_epi16(low, high);
+}
+
+// TintRow eight pixels a group; the columns hold whole groups of eight.
+[[gnu::target("avx2")]] void TintRowAvx2(const uint32_t* texels, const uint8_t* column, int32_t n,
+                                         __m128i tint, uint32_t* tinted) {
+  const __m256i tints = _mm256_broadcastsi128_si256(tint);
+  for (int32_t i = 0; i < n; i += 8) {
+    const __m256i grey = _mm256_setr_epi32(
+        static_cast<int>(texels[column[i]]), static_cast<int>(texels[column[i + 1]]),
+        static_cast<int>(texels[column[i + 2]]), static_cast<int>(texels[column[i + 3]]),
+        static_cast<int>(texels[column[i + 4]]), static_cast<int>(texels[column[i + 5]]),
+        static_cast<int>(texels[column[i + 6]]), static_cast<int>(texels[column[i + 7]]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + i), TintEight(grey, tints));
+  }
+  _mm256_zeroupper();
+}
+
 // TintTexels eight texels a group, the group ending at column last | 7.
 [[gnu::target("avx2")]] void TintTexelsAvx2(const uint32_t* texels, int32_t first, int32_t last,
                                             __m128i tint, uint32_t* tinted) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i tints = _mm256_broadcastsi128_si256(tint);
   for (int32_t c = first & ~7; c <= last; c += 8) {
     const __m256i grey = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + c));
-    const __m256i low =
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(grey, zero), tints), 8);
-    const __m256i high =
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(grey, zero), tints), 8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + c), _mm256_packus_epi16(low, high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + c), TintEight(grey, tints));
   }
   _mm256_zeroupper();
 }
@@ -448,7 +470,14 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
 #endif
         else if (lit.begin < lit.end) {
           const int32_t tintEnd = (lit.end + 3) & ~3;
-          TintRow(texels, column + lit.begin, tintEnd - lit.begin, tint2, tinted + lit.begin);
+#if defined(ORVALUNE_SPRITE_AVX2)
+          if (wide) {
+            TintRowAvx2(texels, column + lit.begin, tintEnd - lit.begin, tint2, tinted + lit.begin);
+          } else
+#endif
+          {
+            TintRow(texels, column + lit.begin, tintEnd - lit.begin, tint2, tinted + lit.begin);
+          }
         }
       }
       if (lit.begin >= lit.end) continue;
