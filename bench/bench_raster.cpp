@@ -11,6 +11,7 @@
 #include "host/module_info.h"
 #include "raster/draw_line_plan.h"
 #include "raster/draw_primitives.h"
+#include "raster/draw_sprite_plan.h"
 #include "raster/frame_target.h"
 #include "raster/math_functions.h"
 #include "raster/raster_tables.h"
@@ -146,6 +147,35 @@ std::vector<SpriteSpec> SmallSprites() {
   return specs;
 }
 
+// What a frame of glows asks of the sprite set-up: mostly small sprites
+// inside (the glows above), a few across an edge, a few wholly off one
+// side and a few narrower than a pixel.
+std::vector<SpriteSpec> PlanSpriteMix() {
+  std::vector<SpriteSpec> specs = SmallSprites();
+  SceneRandom r;
+  for (int i = 0; i < 64; ++i) {
+    const float inside = static_cast<float>(r.Unit() * 1.8 - 0.9);
+    const float edge = i % 2 == 0 ? -1.0f : 1.0f;
+    const float across = static_cast<float>(edge * (0.98 + r.Unit() * 0.04));
+    const float beyond = static_cast<float>(edge * (1.1 + r.Unit() * 0.2));
+    const float size = static_cast<float>(0.01 + r.Unit() * 0.04);
+    if (i % 4 < 2) {
+      specs.push_back({across, inside, size, r.DimColour(), GlowSprite});
+      specs.push_back({beyond, inside, size, r.DimColour(), GlowSprite});
+    } else {
+      specs.push_back({inside, across, size, r.DimColour(), GlowSprite});
+      specs.push_back({inside, beyond, size, r.DimColour(), GlowSprite});
+    }
+    specs.push_back({inside, static_cast<float>(r.Unit() * 1.8 - 0.9),
+                     static_cast<float>(0.0002 + r.Unit() * 0.002), r.DimColour(), GlowSprite});
+  }
+  // Interleaved as a frame draws them, so no branch sees a long run of one kind.
+  for (size_t i = specs.size() - 1; i > 0; --i) {
+    std::swap(specs[i], specs[static_cast<size_t>(r.Unit() * static_cast<double>(i + 1))]);
+  }
+  return specs;
+}
+
 std::vector<SpriteSpec> FrameFillingSprites() {
   return {{0.0f, 0.0f, 2.0f, 0x00406080u, GlowSprite}};
 }
@@ -197,6 +227,25 @@ void RunPlans(benchmark::State& state, FrameSize size, const std::vector<LineSpe
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// PlanSprite alone, reported as the time per sprite.
+void RunSpritePlans(benchmark::State& state, FrameSize size,
+                    const std::vector<SpriteSpec>& sprites) {
+  BenchFrame frame(size);
+  for (auto _ : state) {
+    int64_t drawn = 0;
+    for (const SpriteSpec& s : sprites) {
+      SpritePlan plan;
+      if (PlanSprite(s.cx, s.cy, s.size, plan)) {
+        drawn += plan.x0 + plan.rows + plan.uStart + plan.vStep;
+      }
+    }
+    benchmark::DoNotOptimize(drawn);
+  }
+  state.counters["per_sprite"] = benchmark::Counter(
+      static_cast<double>(sprites.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void RunSprites(benchmark::State& state, FrameSize size, const Implementation& impl,
                 const std::vector<SpriteSpec>& sprites) {
   BenchFrame frame(size);
@@ -234,9 +283,13 @@ const bool registered = [] {
   static const std::vector<SpriteSpec> small = SmallSprites();
   static const std::vector<SpriteSpec> filling = FrameFillingSprites();
   static const std::vector<LineSpec> planMix = PlanMix();
+  static const std::vector<SpriteSpec> spritePlanMix = PlanSpriteMix();
   for (const FrameSize size : FrameSizes) {
     benchmark::RegisterBenchmark(("PlanLine/Mix/" + SizeName(size)).c_str(), RunPlans, size,
                                  planMix)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("PlanSprite/Mix/" + SizeName(size)).c_str(), RunSpritePlans, size,
+                                 spritePlanMix)
         ->Unit(benchmark::kMicrosecond);
     for (const Implementation& impl : Implementations) {
       const std::string suffix = std::string("/") + impl.name + "/" + SizeName(size);

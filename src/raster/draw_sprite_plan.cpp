@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/draw_fixed_point.h"
 #include "raster/frame_target.h"
 
@@ -33,14 +37,33 @@ SpriteAxis PlaceAxis(float left, float extent, float texels) {
   return axis;
 }
 
-}  // namespace
+// 9. one axis of the clip: to the frame's first pixel, then to its last
+// one (pixels is the frame's size along the axis, less one for rows, whose
+// test counts the last row itself).  False when no pixel of the axis is
+// left.  Int is the width of the arithmetic, Coordinate that of start.
+template <typename Int, typename Coordinate>
+bool ClipAxis(Int& first, Int& further, Coordinate& start, Coordinate step, int32_t pixels,
+              int32_t limit) {
+  if (first < 0) {
+    further += first;
+    if (further < 0) return false;
+    start -= static_cast<Coordinate>(first) * step;
+    first = 0;
+  }
+  if (first + further >= limit) {
+    if (first >= pixels) return false;
+    further = pixels - first - 1;
+  }
+  // A sprite that holds no pixel edge (narrower than a pixel and between
+  // two edges) has -1 further pixels: no column or no row at all.
+  return further >= 0;
+}
 
-bool PlanSprite(float cx, float cy, float size, SpritePlan& plan) {
-  const FrameTarget& frame = CurrentFrame;
-  if (!frame.HasArea()) return false;
-  // 1. (NaN fails the test too)
-  if (!(size > 0.0001)) return false;
-
+// 2.-9. for any centre and size: every conversion saturates.  Kept out of
+// line: the few sprites that need it should not cost the many that do not
+// registers saved on entry.
+[[gnu::noinline]] bool PlanAnywhere(float cx, float cy, float size, const FrameTarget& frame,
+                                    SpritePlan& plan) {
   // 2.-4. extent in pixels, texels per pixel, top left corner
   const float w = static_cast<float>(frame.width * static_cast<double>(size) * 0.5);
   const float h = static_cast<float>(frame.height * static_cast<double>(size) * 0.5);
@@ -58,30 +81,13 @@ bool PlanSprite(float cx, float cy, float size, SpritePlan& plan) {
   SpriteAxis across = PlaceAxis(left, w, du);
   SpriteAxis down = PlaceAxis(top, h, dv);
 
-  // 9. clip, in order
-  if (across.first < 0) {
-    across.further += across.first;
-    if (across.further < 0) return false;
-    across.start -= across.first * across.step;
-    across.first = 0;
+  // 9. clip; the axes do not depend on each other, and any failing test
+  // rejects the whole sprite
+  if (!ClipAxis(across.first, across.further, across.start, across.step, frame.width,
+                frame.width) ||
+      !ClipAxis(down.first, down.further, down.start, down.step, frame.height, frame.height - 1)) {
+    return false;
   }
-  if (down.first < 0) {
-    down.further += down.first;
-    if (down.further < 0) return false;
-    down.start -= down.first * down.step;
-    down.first = 0;
-  }
-  if (across.first + across.further >= frame.width) {
-    if (across.first >= frame.width) return false;
-    across.further = frame.width - across.first - 1;
-  }
-  if (down.first + down.further >= frame.height - 1) {
-    if (down.first >= frame.height) return false;
-    down.further = frame.height - down.first - 1;
-  }
-  // A sprite that holds no pixel edge (narrower than a pixel and between
-  // two edges) has -1 further pixels: no column or no row at all.
-  if (across.further < 0 || down.further < 0) return false;
 
   plan.x0 = static_cast<int32_t>(across.first);
   plan.y0 = static_cast<int32_t>(down.first);
@@ -92,6 +98,93 @@ bool PlanSprite(float cx, float cy, float size, SpritePlan& plan) {
   plan.uStep = static_cast<uint32_t>(across.step);
   plan.vStep = static_cast<uint32_t>(down.step);
   return true;
+}
+
+#if defined(__SSE2__)
+
+// The bounds within which a sprite is set up in 32-bit integers.  An edge
+// and an extent below 2^29 pixels keep every pixel and pixel count, and
+// their sums in the clip, within +-2^30.  Fewer than 2^14 texels per pixel
+// keep the step below 2^30 and the start (at most twice the step) below
+// 2^31, so both truncate exactly in 32 bits.  The clip's products and
+// differences of coordinates are wanted modulo 2^32 only, which unsigned
+// arithmetic gives exactly.
+constexpr float CompactPixels = 536870912.0f;  // 2^29
+constexpr float CompactTexels = 16384.0f;      // 2^14
+
+// 2.-9. for both axes at once, lane 0 across and lane 1 down: the same
+// double sums, products and quotient as one axis at a time, lane by lane.
+// Beyond when the sprite lies outside the compact bounds (or is infinite or
+// NaN, which fail every ordered comparison).
+enum class Placed { Drawn, Nothing, Beyond };
+
+Placed PlanCompact(float cx, float cy, float size, const FrameTarget& frame, SpritePlan& plan) {
+  const __m128d pixels = _mm_cvtepi32_pd(_mm_setr_epi32(frame.width, frame.height, 0, 0));
+  const __m128d half = _mm_set1_pd(0.5);
+  // 2.-4.
+  const __m128 extent =
+      _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(pixels, _mm_set1_pd(static_cast<double>(size))), half));
+  const __m128d extentD = _mm_cvtps_pd(extent);
+  const __m128 texels = _mm_cvtpd_ps(_mm_div_pd(_mm_set1_pd(128.0), extentD));
+  const __m128d centre = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(cx), _mm_set_ss(cy)));
+  const __m128 edge = _mm_cvtpd_ps(
+      _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_add_pd(centre, _mm_set1_pd(1.0)), pixels), half),
+                 _mm_mul_pd(extentD, half)));
+  // (|left|, |top|, w, h) below 2^29 and (du, dv) below 2^14; the upper
+  // lanes of texels are 0 and pass
+  const __m128 magnitudes = _mm_movelh_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), edge), extent);
+  const __m128 inside = _mm_and_ps(_mm_cmplt_ps(magnitudes, _mm_set1_ps(CompactPixels)),
+                                   _mm_cmplt_ps(texels, _mm_set1_ps(CompactTexels)));
+  if (_mm_movemask_ps(inside) != 0xF) return Placed::Beyond;
+  // 5.-8.
+  const __m128i edgePixel = _mm_cvttps_epi32(edge);
+  const __m128d edgeD = _mm_cvtps_pd(edge);
+  const __m128d texelsD = _mm_cvtps_pd(texels);
+  const __m128d fixed = _mm_set1_pd(Fixed16);
+  const __m128d lead = _mm_sub_pd(_mm_set1_pd(1.0), _mm_sub_pd(edgeD, _mm_cvtepi32_pd(edgePixel)));
+  const __m128i start = _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(lead, texelsD), fixed));
+  const __m128i step = _mm_cvttpd_epi32(_mm_mul_pd(texelsD, fixed));
+  const __m128i first = _mm_add_epi32(edgePixel, _mm_set1_epi32(1));
+  const __m128i further = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(edgeD, extentD)), first);
+
+  alignas(16) int32_t firsts[4], furthers[4];
+  alignas(16) uint32_t starts[4], steps[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+  _mm_store_si128(reinterpret_cast<__m128i*>(furthers), further);
+  _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
+  _mm_store_si128(reinterpret_cast<__m128i*>(steps), step);
+  // 9.
+  if (!ClipAxis(firsts[0], furthers[0], starts[0], steps[0], frame.width, frame.width) ||
+      !ClipAxis(firsts[1], furthers[1], starts[1], steps[1], frame.height, frame.height - 1)) {
+    return Placed::Nothing;
+  }
+  plan.x0 = firsts[0];
+  plan.y0 = firsts[1];
+  plan.columns = furthers[0] + 1;
+  plan.rows = furthers[1] + 1;
+  plan.uStart = starts[0];
+  plan.vStart = starts[1];
+  plan.uStep = steps[0];
+  plan.vStep = steps[1];
+  return Placed::Drawn;
+}
+
+#endif
+
+}  // namespace
+
+bool PlanSprite(float cx, float cy, float size, SpritePlan& plan) {
+  const FrameTarget& frame = CurrentFrame;
+  if (!frame.HasArea()) return false;
+  // 1. (NaN fails the test too)
+  if (!(size > 0.0001)) return false;
+#if defined(__SSE2__)
+  // Nearly every sprite is a glow of a few pixels in a frame of a few
+  // hundred.
+  const Placed placed = PlanCompact(cx, cy, size, frame, plan);
+  if (placed != Placed::Beyond) return placed == Placed::Drawn;
+#endif
+  return PlanAnywhere(cx, cy, size, frame, plan);
 }
 
 }  // namespace orvalune
