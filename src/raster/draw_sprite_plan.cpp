@@ -1,6 +1,7 @@
 #include "raster/draw_sprite_plan.h"
 
 #include <cmath>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -40,14 +41,13 @@ SpriteAxis PlaceAxis(float left, float extent, float texels) {
 // 9. one axis of the clip: to the frame's first pixel, then to its last
 // one (pixels is the frame's size along the axis, less one for rows, whose
 // test counts the last row itself).  False when no pixel of the axis is
-// left.  Int is the width of the arithmetic, Coordinate that of start.
-template <typename Int, typename Coordinate>
-bool ClipAxis(Int& first, Int& further, Coordinate& start, Coordinate step, int32_t pixels,
+// left.
+bool ClipAxis(int64_t& first, int64_t& further, int64_t& start, int64_t step, int32_t pixels,
               int32_t limit) {
   if (first < 0) {
     further += first;
     if (further < 0) return false;
-    start -= static_cast<Coordinate>(first) * step;
+    start -= first * step;
     first = 0;
   }
   if (first + further >= limit) {
@@ -102,6 +102,12 @@ bool ClipAxis(Int& first, Int& further, Coordinate& start, Coordinate step, int3
 
 #if defined(__SSE2__)
 
+// The plan's fields in the order of the packed stores below.
+static_assert(offsetof(SpritePlan, y0) == 4 && offsetof(SpritePlan, columns) == 8 &&
+              offsetof(SpritePlan, rows) == 12 && offsetof(SpritePlan, uStart) == 16 &&
+              offsetof(SpritePlan, vStart) == 20 && offsetof(SpritePlan, uStep) == 24 &&
+              offsetof(SpritePlan, vStep) == 28);
+
 // The bounds within which a sprite is set up in 32-bit integers.  An edge
 // and an extent below 2^29 pixels keep every pixel and pixel count, and
 // their sums in the clip, within +-2^30.  Fewer than 2^14 texels per pixel
@@ -126,7 +132,8 @@ Placed PlanCompact(float cx, float cy, float size, const FrameTarget& frame, Spr
       _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(pixels, _mm_set1_pd(static_cast<double>(size))), half));
   const __m128d extentD = _mm_cvtps_pd(extent);
   const __m128 texels = _mm_cvtpd_ps(_mm_div_pd(_mm_set1_pd(128.0), extentD));
-  const __m128d centre = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(cx), _mm_set_ss(cy)));
+  const __m128d centre =
+      _mm_unpacklo_pd(_mm_set_sd(static_cast<double>(cx)), _mm_set_sd(static_cast<double>(cy)));
   const __m128 edge = _mm_cvtpd_ps(
       _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_add_pd(centre, _mm_set1_pd(1.0)), pixels), half),
                  _mm_mul_pd(extentD, half)));
@@ -147,25 +154,32 @@ Placed PlanCompact(float cx, float cy, float size, const FrameTarget& frame, Spr
   const __m128i first = _mm_add_epi32(edgePixel, _mm_set1_epi32(1));
   const __m128i further = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(edgeD, extentD)), first);
 
-  alignas(16) int32_t firsts[4], furthers[4];
-  alignas(16) uint32_t starts[4], steps[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
-  _mm_store_si128(reinterpret_cast<__m128i*>(furthers), further);
-  _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
-  _mm_store_si128(reinterpret_cast<__m128i*>(steps), step);
-  // 9.
-  if (!ClipAxis(firsts[0], furthers[0], starts[0], steps[0], frame.width, frame.width) ||
-      !ClipAxis(firsts[1], furthers[1], starts[1], steps[1], frame.height, frame.height - 1)) {
-    return Placed::Nothing;
-  }
-  plan.x0 = firsts[0];
-  plan.y0 = firsts[1];
-  plan.columns = furthers[0] + 1;
-  plan.rows = furthers[1] + 1;
-  plan.uStart = starts[0];
-  plan.vStart = starts[1];
-  plan.uStep = steps[0];
-  plan.vStep = steps[1];
+  // 9. the clip without branches.  To the first pixel: a sprite from
+  // before it loses the pixels it skips, and its start moves on by as
+  // many steps (mod 2^32, lanes 0 and 2 of the unsigned 32 x 32 bit
+  // products).  To the last pixel: the count is at most the pixels left
+  // from the first (the test of rows against the row before the last
+  // comes to the same).  What keeps fewer than one column or row, or
+  // starts past the frame, draws nothing.
+  const __m128i before = _mm_cmplt_epi32(first, _mm_setzero_si128());
+  const auto pairs = [](__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 0, 0)); };
+  const __m128i skipped =
+      _mm_shuffle_epi32(_mm_mul_epu32(pairs(first), pairs(step)), _MM_SHUFFLE(2, 2, 2, 0));
+  const __m128i clippedStart = _mm_sub_epi32(start, _mm_and_si128(before, skipped));
+  const __m128i clippedFirst = _mm_andnot_si128(before, first);
+  const __m128i count =
+      _mm_add_epi32(_mm_add_epi32(further, _mm_and_si128(before, first)), _mm_set1_epi32(1));
+  const __m128i room = _mm_sub_epi32(_mm_setr_epi32(frame.width, frame.height, 0, 0), clippedFirst);
+  const __m128i past = _mm_cmpgt_epi32(count, room);
+  const __m128i clippedCount =
+      _mm_or_si128(_mm_and_si128(past, room), _mm_andnot_si128(past, count));
+  const __m128i drawn = _mm_cmpgt_epi32(clippedCount, _mm_setzero_si128());
+  if ((_mm_movemask_ps(_mm_castsi128_ps(drawn)) & 3) != 3) return Placed::Nothing;
+  // x0, y0, columns, rows, then uStart, vStart, uStep, vStep
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&plan.x0),
+                   _mm_unpacklo_epi64(clippedFirst, clippedCount));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&plan.uStart),
+                   _mm_unpacklo_epi64(clippedStart, step));
   return Placed::Drawn;
 }
 
