@@ -116,33 +116,41 @@ alignas(32) constexpr int32_t LastLanes[16] = {0,  0,  0,  0,  0,  0,  0,  0,
 
 // Eight pixels at a time where the processor has AVX2: the same saturating
 // byte adds, so the same pixels.  n is at least 8.
-[[gnu::target("avx2"), gnu::always_inline]] inline void AddGroupAvx2(uint32_t* row,
+// Adds eight tinted pixels, masked, to the same eight pixels of Rows frame
+// rows pitch apart: rows that sample the same texture row load their
+// light once.
+template <int Rows>
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddGroupAvx2(uint32_t* row, ptrdiff_t pitch,
                                                                      const uint32_t* tinted,
                                                                      const __m256i& mask) {
-  __m256i* pixels = reinterpret_cast<__m256i*>(row);
   const __m256i light =
       _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tinted)), mask);
-  _mm256_storeu_si256(pixels, _mm256_adds_epu8(_mm256_loadu_si256(pixels), light));
+  for (int r = 0; r < Rows; ++r) {
+    __m256i* pixels = reinterpret_cast<__m256i*>(row + r * pitch);
+    _mm256_storeu_si256(pixels, _mm256_adds_epu8(_mm256_loadu_si256(pixels), light));
+  }
 }
 
 // Eight pixels at a time where the processor has AVX2: the same saturating
 // byte adds, so the same pixels.  n is at least 8.
-[[gnu::target("avx2")]] void AddRowAvx2(uint32_t* row, const uint32_t* tinted, int32_t n) {
+template <int Rows>
+[[gnu::target("avx2")]] void AddRowsAvx2(uint32_t* row, ptrdiff_t pitch, const uint32_t* tinted,
+                                         int32_t n) {
   const __m256i all = _mm256_set1_epi32(-1);
   int32_t i = 0;
   for (; i + 32 <= n; i += 32) {
-    AddGroupAvx2(row + i, tinted + i, all);
-    AddGroupAvx2(row + (i + 8), tinted + (i + 8), all);
-    AddGroupAvx2(row + (i + 16), tinted + (i + 16), all);
-    AddGroupAvx2(row + (i + 24), tinted + (i + 24), all);
+    AddGroupAvx2<Rows>(row + i, pitch, tinted + i, all);
+    AddGroupAvx2<Rows>(row + (i + 8), pitch, tinted + (i + 8), all);
+    AddGroupAvx2<Rows>(row + (i + 16), pitch, tinted + (i + 16), all);
+    AddGroupAvx2<Rows>(row + (i + 24), pitch, tinted + (i + 24), all);
   }
-  for (; i + 8 <= n; i += 8) AddGroupAvx2(row + i, tinted + i, all);
+  for (; i + 8 <= n; i += 8) AddGroupAvx2<Rows>(row + i, pitch, tinted + i, all);
   // The last group ends at the row's end and adds light only to the
   // pixels not yet done; the others are stored back as they are.
   const int32_t rest = n - i;
   if (rest > 0) {
-    AddGroupAvx2(row + (n - 8), tinted + (n - 8),
-                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LastLanes + rest)));
+    AddGroupAvx2<Rows>(row + (n - 8), pitch, tinted + (n - 8),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LastLanes + rest)));
   }
   // The SSE2 code around must not find the upper halves in use.
   _mm256_zeroupper();
@@ -260,15 +268,21 @@ constexpr uint32_t ShortRunStep = OneTexel / 16;
 // Rows this long or longer go through the widest adds available.
 constexpr int32_t WideRowPixels = 32;
 
-void AddLitRow(uint32_t* row, const uint32_t* tinted, int32_t n, bool wide) {
+// Adds a tinted stretch to one frame row, or to two pitch apart.
+void AddLitRows(uint32_t* row, ptrdiff_t pitch, int32_t rows, const uint32_t* tinted, int32_t n,
+                bool wide) {
 #if defined(ORVALUNE_SPRITE_AVX2)
   if (wide && n >= WideRowPixels) {
-    AddRowAvx2(row, tinted, n);
+    if (rows == 2) {
+      AddRowsAvx2<2>(row, pitch, tinted, n);
+    } else {
+      AddRowsAvx2<1>(row, pitch, tinted, n);
+    }
     return;
   }
 #endif
   (void)wide;
-  AddRow(row, tinted, n);
+  for (int32_t r = 0; r < rows; ++r) AddRow(row + r * pitch, tinted, n);
 }
 
 // The pixels of a strip that one texture row lights: from the first whose
@@ -438,8 +452,18 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
     uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * plan.vStep;
     int32_t tintedRow = -1;
     LitPixels lit{0, n};
-    for (int32_t j = jBegin; j < jEnd; ++j, v += plan.vStep) {
-      const int32_t texelRow = TexelIndex(v);
+    int32_t nextTexelRow = TexelIndex(v);
+    for (int32_t j = jBegin, rows = 1; j < jEnd; j += rows) {
+      const int32_t texelRow = nextTexelRow;
+      // The next row too, where it samples the same texture row.
+      v += plan.vStep;
+      nextTexelRow = TexelIndex(v);
+      rows = 1;
+      if (nextTexelRow == texelRow && j + 1 < jEnd) {
+        rows = 2;
+        v += plan.vStep;
+        nextTexelRow = TexelIndex(v);
+      }
       if (texelRow != tintedRow) {
         tintedRow = texelRow;
         if (indexed) {
@@ -482,7 +506,7 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
       }
       if (lit.begin >= lit.end) continue;
       uint32_t* row = stripStart + static_cast<ptrdiff_t>(plan.y0 + j) * frame.pitch;
-      AddLitRow(row + lit.begin, tinted + lit.begin, lit.end - lit.begin, wide);
+      AddLitRows(row + lit.begin, frame.pitch, rows, tinted + lit.begin, lit.end - lit.begin, wide);
     }
   }
 }
