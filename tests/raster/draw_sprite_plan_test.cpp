@@ -238,8 +238,31 @@ struct PlanCase {
   float cx, cy, size;
 };
 
+// A sprite a little over 2^-8 pixels across (nearly 2^15 texels a pixel,
+// which only frames below 80 pixels let a drawn sprite have) across the
+// pixel edge before the first column or row, the other axis centred on a
+// pixel edge.  Truncation toward zero starts it on the first pixel, a
+// little more than a pixel after its leading edge: no drawn sprite has a
+// larger start, and here it exceeds 2^31.
+PlanCase NarrowBeforeTheFrame(CaseRandom& r) {
+  PlanCase c;
+  c.shape = {r.Int(1, 64), r.Int(1, 64)};
+  const bool across = r.OneIn(2);
+  const int32_t pixels = across ? c.shape.width : c.shape.height;
+  c.size = static_cast<float>(std::ldexp(1.0, -8) * (1.0 + r.Unit() * 0.004) / (pixels * 0.5));
+  const double extent = static_cast<float>(pixels * static_cast<double>(c.size) * 0.5);
+  const double left = -1.0 - extent * r.Unit();
+  const float narrow = static_cast<float>((left + extent * 0.5) / (pixels * 0.5) - 1.0);
+  const int32_t other = across ? c.shape.height : c.shape.width;
+  const float centred = CentreFor(r, other, c.size * 0.5 * other, true);
+  c.cx = across ? narrow : centred;
+  c.cy = across ? centred : narrow;
+  return c;
+}
+
 PlanCase MakeCase(uint64_t n) {
   CaseRandom r(n);
+  if (r.OneIn(50)) return NarrowBeforeTheFrame(r);
   PlanCase c;
   c.shape = ShapeFor(r);
   const int32_t w = c.shape.width > 0 ? c.shape.width : 1;
