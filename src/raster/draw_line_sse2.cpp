@@ -129,11 +129,13 @@ template <bool Steep, bool Near, bool Far, bool OneColour>
   const ptrdiff_t majorStride = Steep ? s.pitch : 1;
   const ptrdiff_t minorStride = Steep ? 1 : s.pitch;
   uint32_t* major = s.major;
-  uint32_t* const end = major + s.count * majorStride;
+  // The last sample's, not one past it: past the frame's last row there may
+  // be no memory to point at.
+  uint32_t* const last = major + (s.count - 1) * majorStride;
   ptrdiff_t pos = s.pos;
   __m128i colour = s.colour;
   __m128i intensity = IntensityOf(colour);
-  do {
+  for (;;) {
     const __m128i light16 = _mm_srli_epi16(_mm_mullo_epi16(intensity, CoverageWeightsAt(pos)), 8);
     const __m128i light = _mm_packus_epi16(light16, light16);  // near pixel, then far
     uint32_t* nearPixel = major + (pos >> 15) * minorStride;
@@ -146,13 +148,14 @@ template <bool Steep, bool Near, bool Far, bool OneColour>
         nearPixel[minorStride] = AddPixel(nearPixel[minorStride], _mm_srli_si128(light, 4));
       }
     }
+    if (major == last) return;
     if constexpr (!OneColour) {
       colour = _mm_adds_epi16(colour, s.colourStep);
       intensity = IntensityOf(colour);
     }
     pos += s.step;
     major += majorStride;
-  } while (major != end);
+  }
 }
 
 template <bool Steep, bool Near, bool Far>
