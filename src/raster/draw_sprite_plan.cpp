@@ -39,9 +39,9 @@ SpriteAxis PlaceAxis(float left, float extent, float texels) {
 }
 
 // 9. one axis of the clip: to the frame's first pixel, then to its last
-// one (pixels is the frame's size along the axis, less one for rows, whose
-// test counts the last row itself).  False when no pixel of the axis is
-// left.
+// one.  pixels is the frame's size along the axis and limit the same, less
+// one for rows, whose test counts the last row itself.  False when no pixel
+// of the axis is left.
 bool ClipAxis(int64_t& first, int64_t& further, int64_t& start, int64_t step, int32_t pixels,
               int32_t limit) {
   if (first < 0) {
