@@ -1,7 +1,12 @@
-// The fast sprite: texture columns looked up once per call, each texture
-// row tinted once for as many frame rows as sample it, and the rows added
-// four pixels at a time.  Only the stretch of each row that can add light
-// is tinted and added: a zero texel leaves its pixel as it was.
+// The fast sprite: the sprite is cut into strips of columns, each texture
+// row is tinted once per strip for as many frame rows as sample it, and
+// the rows are added four pixels at a time, or eight with AVX2.  Only the
+// stretch of each row that can add light is tinted and added: a zero texel
+// leaves its pixel as it was.  A strip ends where its texel columns wrap,
+// so the columns rise and where each begins follows from the coordinates.
+// A magnified strip tints each texel once and spreads it over its run of
+// pixels; with AVX2 one that steps at most a texel a pixel picks its
+// tinted texels eight pixels at a time.
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
