@@ -280,6 +280,23 @@ class PrivatePulseServer {
     server_->Signal(SIGTERM);
     server_->Wait();
   }
+  // Waits until the server has as many playback and capture streams as
+  // given (at most twenty seconds: programs start slowly on a loaded
+  // machine, above all under the sanitizers); false if they never come.
+  bool WaitForStreams(int playback, int capture) const {
+    const auto count = [&](const char* kind) {
+      std::vector<std::string> argv = {"env"};
+      for (const std::string& setting : Env()) argv.push_back(setting);
+      argv.insert(argv.end(), {"pactl", "list", "short", kind});
+      const ProcessResult listed = RunProgram(argv);
+      return listed.exitStatus == 0 ? std::count(listed.out.begin(), listed.out.end(), '\n') : -1;
+    };
+    for (int tries = 0; tries < 200; ++tries) {
+      if (count("sink-inputs") >= playback && count("source-outputs") >= capture) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
   // What a client needs to find this server.
   std::vector<std::string> Env() const {
     return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "HOME=" + home_.path().string(),
@@ -336,12 +353,15 @@ TEST(LiveErrors, ALostSoundServerEndsBothCommandsWithOneLine) {
   if (!HaveProgram("pulseaudio")) GTEST_SKIP() << "pulseaudio is not installed";
   PrivatePulseServer pulse;
   ASSERT_TRUE(pulse.ready()) << "the test's PulseAudio server did not start";
-  // At most ten seconds each, should the loss go unnoticed.
+  // Ten seconds each once started, should the loss go unnoticed.
   RunningProgram player(
       InXvfb({"play", "--demo", "--frames", "600", "--size", "96x54"}, {}, 0, pulse.Env()));
   RunningProgram listener(InXvfb(
       {"live", "--device", "monitor", "--frames", "600", "--size", "96x54"}, {}, 1, pulse.Env()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // The server goes once both are playing and listening, however long they
+  // took to start, and not so late that they have finished.
+  ASSERT_TRUE(pulse.WaitForStreams(1, 1)) << "the two programs never reached the server";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   pulse.Stop();
   const ProcessResult played = player.Wait(), listened = listener.Wait();
   EXPECT_EQ(played.exitStatus, 1) << played.err;
