@@ -13,11 +13,16 @@
 #include <limits>
 #include <string>
 
+#include "plan_test_cases.h"
 #include "raster/draw_line_plan.h"
 #include "raster/frame_target.h"
 
 namespace orvalune {
 namespace {
+
+using rastertest::CaseRandom;
+using rastertest::FrameShape;
+using rastertest::Nudge;
 
 // ---------------------------------------------------------------------------
 // The set-up one step after another, kept here as it was first written: the
@@ -140,31 +145,6 @@ bool Plan(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t col
 
 // ---------------------------------------------------------------------------
 
-class CaseRandom {  // splitmix64: every case draws from its own stream
- public:
-  explicit CaseRandom(uint64_t seed)
-      : state_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int32_t Int(int32_t lo, int32_t hi) {  // lo..hi inclusive
-    return static_cast<int32_t>(
-        lo + static_cast<int64_t>(Next() % (static_cast<uint64_t>(int64_t{hi} - lo + 1))));
-  }
-  double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
-  bool OneIn(int n) { return Int(0, n - 1) == 0; }
-
- private:
-  uint64_t state_;
-};
-
-struct FrameShape {
-  int32_t width, height;
-};
-
 FrameShape ShapeFor(CaseRandom& r) {
   // Halves that are powers of two map eighth pixels to exact coordinates,
   // so lines at exactly 45 degrees stay exact.
@@ -190,14 +170,6 @@ FrameShape ShapeFor(CaseRandom& r) {
     default:
       return {r.Int(1, 700), r.Int(1, 500)};
   }
-}
-
-// A float next to value, up to two steps either way.
-float Nudge(CaseRandom& r, float value) {
-  const float toward =
-      r.OneIn(2) ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-  for (int k = r.Int(0, 2); k > 0; --k) value = std::nextafter(value, toward);
-  return value;
 }
 
 // A pixel-space coordinate along an axis of `pixels` pixels, of the kinds
