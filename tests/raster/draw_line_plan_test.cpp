@@ -26,19 +26,13 @@ using rastertest::Nudge;
 
 // ---------------------------------------------------------------------------
 // The set-up one step after another, kept here as it was first written: the
-// definition that the optimised PlanLine must reproduce bit for bit.  It
-// carries its own copies of the saturating conversions so that a change to
-// the shared helpers cannot move the definition along with it.
+// definition that the optimised PlanLine must reproduce bit for bit.  Its
+// saturating conversions are the tests' own copies, so that a change to the
+// library's helpers cannot move the definition along with it.
 
 namespace stepwise {
 
-constexpr int64_t Trunc64(double v) {
-  constexpr double limit = 1099511627776.0;  // 2^40
-  if (!(v == v)) return 0;
-  if (v >= limit) return static_cast<int64_t>(limit);
-  if (v <= -limit) return -static_cast<int64_t>(limit);
-  return static_cast<int64_t>(v);
-}
+using rastertest::Trunc64;
 
 constexpr int16_t Saturate16(int64_t v) {
   if (v > INT16_MAX) return INT16_MAX;

@@ -26,19 +26,13 @@ using rastertest::Nudge;
 
 // ---------------------------------------------------------------------------
 // The set-up one step after another, kept here as it was first written: the
-// definition that the optimised PlanSprite must reproduce bit for bit.  It
-// carries its own copy of the saturating conversion so that a change to the
-// shared helper cannot move the definition along with it.
+// definition that the optimised PlanSprite must reproduce bit for bit.  Its
+// saturating conversion is the tests' own copy, so that a change to the
+// library's helper cannot move the definition along with it.
 
 namespace stepwise {
 
-constexpr int64_t Trunc64(double v) {
-  constexpr double limit = 1099511627776.0;  // 2^40
-  if (!(v == v)) return 0;
-  if (v >= limit) return static_cast<int64_t>(limit);
-  if (v <= -limit) return -static_cast<int64_t>(limit);
-  return static_cast<int64_t>(v);
-}
+using rastertest::Trunc64;
 
 struct Axis {
   int64_t first, further, start, step;

@@ -1,5 +1,7 @@
-// What the plan tests share: a random stream per case, frame shapes and
-// floats nudged off exact values.
+// What the plan tests share: a random stream per case, frame shapes,
+// floats nudged off exact values, and the saturating truncation their
+// step-by-step definitions use (a copy of its own, so that a change to the
+// library's helper cannot move those definitions along with it).
 #pragma once
 
 #include <cmath>
@@ -7,6 +9,14 @@
 #include <limits>
 
 namespace orvalune::rastertest {
+
+constexpr int64_t Trunc64(double v) {
+  constexpr double limit = 1099511627776.0;  // 2^40
+  if (!(v == v)) return 0;
+  if (v >= limit) return static_cast<int64_t>(limit);
+  if (v <= -limit) return -static_cast<int64_t>(limit);
+  return static_cast<int64_t>(v);
+}
 
 class CaseRandom {  // splitmix64: every case draws from its own stream
  public:
