@@ -226,22 +226,167 @@ template <int Rows>
   _mm256_zeroupper();
 }
 
-// Picks the tinted texels of n pixels, eight a group, where a strip's
-// columns rise by at most one a pixel: a group's eight columns then lie in
-// the eight texels from its first.  The columns hold whole groups, and
-// the texels eight past the last column.
-[[gnu::target("avx2")]] void PickTexelsAvx2(const uint32_t* texels, const uint8_t* column,
-                                            int32_t n, uint32_t* tinted) {
-  for (int32_t i = 0; i < n; i += 8) {
-    const int32_t c0 = column[i];
-    const __m256i lanes = _mm256_sub_epi32(
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + i))),
-        _mm256_set1_epi32(c0));
-    const __m256i group = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + c0));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + i),
-                        _mm256_permutevar8x32_epi32(group, lanes));
+// A strip of a grey sprite whose columns rise, drawn whole: each row's
+// grey texels are looked up sixteen pixels at a time with byte shuffles,
+// which pick any of sixteen texels, so each sixteen-texel piece of the
+// texture row that a group of pixels reaches is one shuffle.  Every row of
+// the strip samples the same columns, so the shuffles' selectors are
+// worked out once.  The grey values are tinted channel by channel in
+// 16-bit lanes, the same products as TintFour, and added to every frame
+// row that samples the texture row.
+constexpr int32_t ShuffleGroup = 16;
+constexpr int32_t ShuffleGroups = StripColumns / ShuffleGroup;
+constexpr int32_t RowPieces = SpriteSize / 16;
+
+struct GreyStrip {
+  uint32_t* pixels;  // the strip's first column in frame row 0
+  ptrdiff_t pitch;
+  int32_t n;           // its columns
+  int32_t roomPixels;  // the pixels from its first column to the frame row's end
+  uint32_t u;          // texture coordinate of its first column, and the step
+  uint32_t step;
+};
+
+// For each group of sixteen pixels, the pieces of a texture row its
+// columns reach, from the group's first piece on, and for each of them
+// the shuffle that picks each pixel's texel there, or 0 (a selector byte
+// with its top bit set) where the texel lies in another piece.  Every
+// group takes the same number of pieces, the most any needs, so that the
+// loop over them is unrolled; a group that needs fewer starts lower in
+// the row where it would run past the row's end.
+struct GreySelectors {
+  alignas(16) uint8_t select[ShuffleGroups][RowPieces][ShuffleGroup];
+  uint8_t firstPiece[ShuffleGroups];
+  int32_t pieces;
+};
+
+[[gnu::target("avx2")]] void BuildGreySelectors(const GreyStrip& strip, GreySelectors& s) {
+  const int32_t n = strip.n;
+  const int32_t groups = (n + ShuffleGroup - 1) / ShuffleGroup;
+  alignas(16) uint8_t column[StripColumns];
+  uint32_t u = strip.u;
+  for (int32_t i = 0; i < n; ++i, u += strip.step) column[i] = static_cast<uint8_t>(TexelIndex(u));
+  // Past the strip, a column no piece holds: those pixels pick 0.
+  for (int32_t i = n; i < groups * ShuffleGroup; ++i) column[i] = 0xFF;
+  const auto lastColumn = [&](int32_t g) {
+    return column[(g + 1) * ShuffleGroup <= n ? (g + 1) * ShuffleGroup - 1 : n - 1];
+  };
+  s.pieces = 1;
+  for (int32_t g = 0; g < groups; ++g) {
+    const int32_t pieces = (lastColumn(g) >> 4) - (column[g * ShuffleGroup] >> 4) + 1;
+    if (pieces > s.pieces) s.pieces = pieces;
+  }
+  const __m128i inPiece = _mm_set1_epi8(0x70);
+  for (int32_t g = 0; g < groups; ++g) {
+    int32_t first = column[g * ShuffleGroup] >> 4;
+    if (first + s.pieces > RowPieces) first = RowPieces - s.pieces;
+    s.firstPiece[g] = static_cast<uint8_t>(first);
+    // After the tint widens them, a group's bytes 0-3, 8-11, 4-7 and
+    // 12-15 become its pixels in order, so the selectors hold the columns
+    // in that order.
+    const __m128i columns = _mm_shuffle_epi32(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(column + g * ShuffleGroup)), 0xD8);
+    for (int32_t p = 0; p < s.pieces; ++p) {
+      // This piece's columns become 0x70..0x7F, whose low four bits pick
+      // the texel; any other column, and 0xFF, reaches 0x80 or more.
+      const __m128i offset =
+          _mm_sub_epi8(columns, _mm_set1_epi8(static_cast<char>(16 * (first + p))));
+      _mm_store_si128(reinterpret_cast<__m128i*>(s.select[g][p]), _mm_adds_epu8(offset, inPiece));
+    }
+  }
+}
+
+template <int Pieces>
+[[gnu::target("avx2")]] void RunGreyRowsAvx2(const GreyStrip& strip, const GreySelectors& s,
+                                             const SpritePlan& plan, int32_t jBegin, int32_t jEnd,
+                                             uint32_t colour, const TexelSpan* spans,
+                                             const uint8_t* grey) {
+  const int32_t n = strip.n;
+  // The pixels sampling a column below c: those whose coordinate lies
+  // below c texels.
+  const uint64_t start = strip.u & (TexelWrap - 1);
+  const auto below = [&](int32_t c) {
+    const uint64_t edge = static_cast<uint64_t>(c) << 16;
+    if (edge <= start) return 0;
+    const uint64_t count = (edge - start + strip.step - 1) / strip.step;
+    return count < static_cast<uint64_t>(n) ? static_cast<int32_t>(count) : n;
+  };
+
+  const __m256i blue = _mm256_set1_epi16(static_cast<int16_t>(colour & 0xFFu));
+  const __m256i green = _mm256_set1_epi16(static_cast<int16_t>((colour >> 8) & 0xFFu));
+  const __m256i red = _mm256_set1_epi16(static_cast<int16_t>((colour >> 16) & 0xFFu));
+  const __m256i greenByte = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
+  uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * plan.vStep;
+  for (int32_t j = jBegin; j < jEnd;) {
+    // The run of frame rows that sample this texture row.
+    const int32_t texelRow = TexelIndex(v);
+    int32_t rows = 1;
+    for (v += plan.vStep; j + rows < jEnd && TexelIndex(v) == texelRow; v += plan.vStep) ++rows;
+    const TexelSpan span = spans[texelRow];
+    const int32_t end = below(span.end);
+    const uint8_t* const texels = grey + texelRow * SpriteSize;
+    uint32_t* const rowPixels = strip.pixels + static_cast<ptrdiff_t>(plan.y0 + j) * strip.pitch;
+    for (int32_t g = below(span.begin) / ShuffleGroup; g * ShuffleGroup < end; ++g) {
+      const uint8_t* const pieces = texels + 16 * s.firstPiece[g];
+      __m128i picked =
+          _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pieces)),
+                           _mm_load_si128(reinterpret_cast<const __m128i*>(s.select[g][0])));
+      for (int p = 1; p < Pieces; ++p) {
+        picked = _mm_or_si128(
+            picked,
+            _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pieces + 16 * p)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(s.select[g][p]))));
+      }
+      const __m256i wideGrey = _mm256_cvtepu8_epi16(picked);
+      const __m256i b = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, blue), 8);
+      // The green product's high byte is the green channel, in place.
+      const __m256i gr = _mm256_and_si256(_mm256_mullo_epi16(wideGrey, green), greenByte);
+      const __m256i r = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, red), 8);
+      const __m256i blueGreen = _mm256_or_si256(b, gr);
+      const __m256i low = _mm256_unpacklo_epi16(blueGreen, r);
+      const __m256i high = _mm256_unpackhi_epi16(blueGreen, r);
+      const int32_t x = g * ShuffleGroup;
+      if (x + ShuffleGroup <= strip.roomPixels) {
+        // Pixels of the group past the lit ones, and past the strip, are
+        // still in the frame row and receive nothing.
+        for (int32_t r0 = 0; r0 < rows; ++r0) {
+          __m256i* p = reinterpret_cast<__m256i*>(rowPixels + r0 * strip.pitch + x);
+          _mm256_storeu_si256(p, _mm256_adds_epu8(_mm256_loadu_si256(p), low));
+          _mm256_storeu_si256(p + 1, _mm256_adds_epu8(_mm256_loadu_si256(p + 1), high));
+        }
+      } else {
+        // At the frame's right edge only the strip's own pixels are added.
+        alignas(32) uint32_t light[ShuffleGroup];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(light), low);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(light + 8), high);
+        const int32_t count = n - x < ShuffleGroup ? n - x : ShuffleGroup;
+        for (int32_t r0 = 0; r0 < rows; ++r0) {
+          uint32_t* p = rowPixels + r0 * strip.pitch + x;
+          for (int32_t i = 0; i < count; ++i) {
+            const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(p[i])),
+                                              _mm_cvtsi32_si128(static_cast<int>(light[i])));
+            p[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+          }
+        }
+      }
+    }
+    j += rows;
   }
   _mm256_zeroupper();
+}
+
+using GreyRowsRun = void (*)(const GreyStrip&, const GreySelectors&, const SpritePlan&, int32_t,
+                             int32_t, uint32_t, const TexelSpan*, const uint8_t*);
+constexpr GreyRowsRun GreyRowsByPieces[RowPieces] = {
+    &RunGreyRowsAvx2<1>, &RunGreyRowsAvx2<2>, &RunGreyRowsAvx2<3>, &RunGreyRowsAvx2<4>,
+    &RunGreyRowsAvx2<5>, &RunGreyRowsAvx2<6>, &RunGreyRowsAvx2<7>, &RunGreyRowsAvx2<8>};
+
+[[gnu::target("avx2")]] void RunGreyStripAvx2(const GreyStrip& strip, const SpritePlan& plan,
+                                              int32_t jBegin, int32_t jEnd, uint32_t colour,
+                                              const TexelSpan* spans, const uint8_t* grey) {
+  GreySelectors selectors;
+  BuildGreySelectors(strip, selectors);
+  GreyRowsByPieces[selectors.pieces - 1](strip, selectors, plan, jBegin, jEnd, colour, spans, grey);
 }
 #endif
 
@@ -421,6 +566,8 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
   // repay looking its spans up.
   const bool large = static_cast<int64_t>(plan.columns) * rows >= MinIndexedPixels;
   const TexelSpan* const spans = large ? NonZeroSpans(sprite) : nullptr;
+  const uint8_t* const grey = large ? GreyTexels(sprite) : nullptr;
+  (void)grey;
   const bool magnified =
       static_cast<uint64_t>(plan.uStep) * (wide ? MinRunPixelsAvx2 : MinRunPixels) <= OneTexel;
 
@@ -436,14 +583,22 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
     // strip large enough to repay building it; a smaller one still skips
     // its rows of zeros.
     const bool indexed = spans != nullptr && static_cast<int64_t>(n) * rows >= MinIndexedPixels;
+#if defined(ORVALUNE_SPRITE_AVX2)
+    // Any but a magnified one, where the columns rise, looks its texels up
+    // in the grey bytes.
+    const uint64_t uStart = u & (TexelWrap - 1);
+    if (wide && indexed && !magnified && grey != nullptr &&
+        uStart + static_cast<uint64_t>(n - 1) * plan.uStep < TexelWrap) {
+      const GreyStrip greyStrip{frame.pixels + plan.x0 + strip,  frame.pitch, n,
+                                frame.width - (plan.x0 + strip), u,           plan.uStep};
+      RunGreyStripAvx2(greyStrip, plan, jBegin, jEnd, colour, spans, grey);
+      continue;
+    }
+#endif
     StripColumnsIndex index;
     if (indexed) index.Build(column, n, u, plan.uStep);
     // A magnified strip is tinted a texel at a time, and needs no columns.
     const bool spread = indexed && magnified && index.Rising();
-#if defined(ORVALUNE_SPRITE_AVX2)
-    // One that steps at most a texel a pixel picks its tinted texels.
-    const bool picked = !spread && wide && indexed && index.Rising() && plan.uStep <= OneTexel;
-#endif
     if (!spread) {
       const int32_t padded = ((n + 3) & ~3) + PickGroup;
       uint32_t ui = u;
@@ -490,14 +645,7 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
           {
             SpreadTexels(tintedTexels, index.Stops(), first, last, lit.begin, tinted);
           }
-        }
-#if defined(ORVALUNE_SPRITE_AVX2)
-        else if (lit.begin < lit.end && picked) {
-          TintTexelsAvx2(texels, column[lit.begin], column[lit.end - 1], tint2, tintedTexels);
-          PickTexelsAvx2(tintedTexels, column + lit.begin, lit.end - lit.begin, tinted + lit.begin);
-        }
-#endif
-        else if (lit.begin < lit.end) {
+        } else if (lit.begin < lit.end) {
           const int32_t tintEnd = (lit.end + 3) & ~3;
 #if defined(ORVALUNE_SPRITE_AVX2)
           if (wide) {

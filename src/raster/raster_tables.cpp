@@ -17,6 +17,10 @@ namespace {
 TexelSpan GlowSpans[SpriteSize];
 TexelSpan DiscSpans[SpriteSize];
 TexelSpan StarSpans[SpriteSize];
+// Aligned so that any sixteen texels of a row lie in one cache line.
+alignas(64) uint8_t GlowGrey[SpriteTexels];
+alignas(64) uint8_t DiscGrey[SpriteTexels];
+alignas(64) uint8_t StarGrey[SpriteTexels];
 bool SpansBuilt = false;
 
 LaneEntry FourLanes(int32_t value) {
@@ -77,6 +81,12 @@ void FindSpans(const uint32_t* texels, TexelSpan* spans) {
   }
 }
 
+// The grey value of every texel; the sprites are built grey, with the same
+// value in the three channels a tint reads.
+void PackGrey(const uint32_t* texels, uint8_t* grey) {
+  for (int i = 0; i < SpriteTexels; ++i) grey[i] = static_cast<uint8_t>(texels[i]);
+}
+
 }  // namespace
 
 void BuildRasterTables() {
@@ -96,6 +106,9 @@ void BuildRasterTables() {
   FindSpans(GlowSprite, GlowSpans);
   FindSpans(DiscSprite, DiscSpans);
   FindSpans(StarSprite, StarSpans);
+  PackGrey(GlowSprite, GlowGrey);
+  PackGrey(DiscSprite, DiscGrey);
+  PackGrey(StarSprite, StarGrey);
   SpansBuilt = true;
 }
 
@@ -104,6 +117,14 @@ const TexelSpan* NonZeroSpans(SpriteHandle sprite) {
   if (sprite == GlowSprite) return GlowSpans;
   if (sprite == DiscSprite) return DiscSpans;
   if (sprite == StarSprite) return StarSpans;
+  return nullptr;
+}
+
+const uint8_t* GreyTexels(SpriteHandle sprite) {
+  if (!SpansBuilt) return nullptr;
+  if (sprite == GlowSprite) return GlowGrey;
+  if (sprite == DiscSprite) return DiscGrey;
+  if (sprite == StarSprite) return StarGrey;
   return nullptr;
 }
 

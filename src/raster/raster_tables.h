@@ -54,6 +54,11 @@ struct TexelSpan {
 // for all three before they are built.
 const TexelSpan* NonZeroSpans(SpriteHandle sprite);
 
+// The same three textures one byte a texel, the grey value every channel
+// holds, for loops that look texels up sixteen at a time; nullptr for any
+// other texture, and before they are built.
+const uint8_t* GreyTexels(SpriteHandle sprite);
+
 // Fills CoverageTable, ScaleTable, GlowSprite, DiscSprite and StarSprite, in
 // that order, and the sprites' spans.
 void BuildRasterTables();
