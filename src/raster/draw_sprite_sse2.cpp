@@ -308,6 +308,8 @@ template <int Pieces>
   const auto below = [&](int32_t c) {
     const uint64_t edge = static_cast<uint64_t>(c) << 16;
     if (edge <= start) return 0;
+    // A strip without a step samples one column.
+    if (strip.step == 0) return n;
     const uint64_t count = (edge - start + strip.step - 1) / strip.step;
     return count < static_cast<uint64_t>(n) ? static_cast<int32_t>(count) : n;
   };
