@@ -5,8 +5,8 @@
 // leaves its pixel as it was.  A strip ends where its texel columns wrap,
 // so the columns rise and where each begins follows from the coordinates.
 // A magnified strip tints each texel once and spreads it over its run of
-// pixels; with AVX2 one that steps at most a texel a pixel picks its
-// tinted texels eight pixels at a time.
+// pixels; with AVX2 any other strip of the three grey sprites looks its
+// texels up sixteen pixels at a time from their grey bytes.
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
@@ -410,9 +410,9 @@ void TintSpannedTexels(const uint32_t* texels, int32_t first, int32_t last, __m1
 // spare room they need past a strip's end.
 constexpr int32_t SpreadGroup = 16;
 
-// The pixels a pick writes at once, and so the spare columns and texels
-// it reads past the last.
-constexpr int32_t PickGroup = 8;
+// The pixels the widest tint writes at once, and so the spare columns it
+// reads past the last.
+constexpr int32_t TintGroup = 8;
 
 // Steps of at least this much give texel runs of at most 16 pixels.
 constexpr uint32_t ShortRunStep = OneTexel / 16;
@@ -573,9 +573,9 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
   const bool magnified =
       static_cast<uint64_t>(plan.uStep) * (wide ? MinRunPixelsAvx2 : MinRunPixels) <= OneTexel;
 
-  alignas(16) uint8_t column[StripColumns + PickGroup];
+  alignas(16) uint8_t column[StripColumns + TintGroup];
   alignas(16) uint32_t tinted[StripColumns + SpreadGroup];
-  alignas(16) uint32_t tintedTexels[SpriteSize + PickGroup] = {};
+  alignas(16) uint32_t tintedTexels[SpriteSize];
   int32_t strip = 0;
   for (int32_t n = 0; strip < plan.columns; strip += n) {
     const uint32_t u = plan.uStart + static_cast<uint32_t>(strip) * plan.uStep;
@@ -602,7 +602,7 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
     // A magnified strip is tinted a texel at a time, and needs no columns.
     const bool spread = indexed && magnified && index.Rising();
     if (!spread) {
-      const int32_t padded = ((n + 3) & ~3) + PickGroup;
+      const int32_t padded = ((n + 3) & ~3) + TintGroup;
       uint32_t ui = u;
       for (int32_t i = 0; i < n; ++i, ui += plan.uStep) {
         column[i] = static_cast<uint8_t>(TexelIndex(ui));
