@@ -567,8 +567,9 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
   // Any other texture is added in full, and so is a sprite too small to
   // repay looking its spans up.
   const bool large = static_cast<int64_t>(plan.columns) * rows >= MinIndexedPixels;
-  const TexelSpan* const spans = large ? NonZeroSpans(sprite) : nullptr;
-  const uint8_t* const grey = large ? GreyTexels(sprite) : nullptr;
+  const TexelSpan* const knownSpans = NonZeroSpans(sprite);
+  const TexelSpan* const spans = large ? knownSpans : nullptr;
+  const uint8_t* const grey = GreyTexels(sprite);
   (void)grey;
   const bool magnified =
       static_cast<uint64_t>(plan.uStep) * (wide ? MinRunPixelsAvx2 : MinRunPixels) <= OneTexel;
@@ -589,11 +590,11 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
     // Any but a magnified one, where the columns rise, looks its texels up
     // in the grey bytes.
     const uint64_t uStart = u & (TexelWrap - 1);
-    if (wide && indexed && !magnified && grey != nullptr &&
+    if (wide && !magnified && grey != nullptr && knownSpans != nullptr &&
         uStart + static_cast<uint64_t>(n - 1) * plan.uStep < TexelWrap) {
       const GreyStrip greyStrip{frame.pixels + plan.x0 + strip,  frame.pitch, n,
                                 frame.width - (plan.x0 + strip), u,           plan.uStep};
-      RunGreyStripAvx2(greyStrip, plan, jBegin, jEnd, colour, spans, grey);
+      RunGreyStripAvx2(greyStrip, plan, jBegin, jEnd, colour, knownSpans, grey);
       continue;
     }
 #endif
