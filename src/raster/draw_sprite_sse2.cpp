@@ -256,36 +256,59 @@ struct GreyStrip {
 // the row where it would run past the row's end.
 struct GreySelectors {
   alignas(16) uint8_t select[ShuffleGroups][RowPieces][ShuffleGroup];
-  uint8_t firstPiece[ShuffleGroups];
+  uint8_t pieceOffset[ShuffleGroups];  // the first piece's byte in the texture row
   int32_t pieces;
+  int32_t safeGroups;  // the groups that end inside the frame row
 };
+
+// The texel columns of a group's sixteen pixels in the order the tint
+// lays them out (pixels 0-3, 8-11, 4-7, 12-15), with 0xFF for pixels past
+// the strip's n.
+[[gnu::target("avx2")]] inline __m128i GroupColumns(uint32_t u, uint32_t step, int32_t first,
+                                                    int32_t n) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i coordinate =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u + static_cast<uint32_t>(first) * step)),
+                       _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step))));
+  const __m256i next = _mm256_add_epi32(coordinate, _mm256_set1_epi32(static_cast<int>(8 * step)));
+  const __m256i columnMask = _mm256_set1_epi32(127);
+  // 16-bit columns: pixels 0-3, 8-11 in the low half, 4-7, 12-15 in the
+  // high one.
+  __m256i columns =
+      _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(coordinate, 16), columnMask),
+                          _mm256_and_si256(_mm256_srli_epi32(next, 16), columnMask));
+  const __m256i pixel = _mm256_setr_epi16(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
+  const __m256i past =
+      _mm256_cmpgt_epi16(_mm256_add_epi16(pixel, _mm256_set1_epi16(static_cast<int16_t>(first))),
+                         _mm256_set1_epi16(static_cast<int16_t>(n - 1)));
+  columns = _mm256_or_si256(columns, _mm256_and_si256(past, _mm256_set1_epi16(0xFF)));
+  // Bytes, and the two halves' low eight together.
+  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(columns, columns), 0x08);
+  return _mm256_castsi256_si128(bytes);
+}
 
 [[gnu::target("avx2")]] void BuildGreySelectors(const GreyStrip& strip, GreySelectors& s) {
   const int32_t n = strip.n;
   const int32_t groups = (n + ShuffleGroup - 1) / ShuffleGroup;
-  alignas(16) uint8_t column[StripColumns];
-  uint32_t u = strip.u;
-  for (int32_t i = 0; i < n; ++i, u += strip.step) column[i] = static_cast<uint8_t>(TexelIndex(u));
-  // Past the strip, a column no piece holds: those pixels pick 0.
-  for (int32_t i = n; i < groups * ShuffleGroup; ++i) column[i] = 0xFF;
-  const auto lastColumn = [&](int32_t g) {
-    return column[(g + 1) * ShuffleGroup <= n ? (g + 1) * ShuffleGroup - 1 : n - 1];
+  const auto columnAt = [&](int32_t i) {
+    return TexelIndex(strip.u + static_cast<uint32_t>(i) * strip.step);
+  };
+  const auto lastOf = [&](int32_t g) {
+    return (g + 1) * ShuffleGroup <= n ? (g + 1) * ShuffleGroup - 1 : n - 1;
   };
   s.pieces = 1;
   for (int32_t g = 0; g < groups; ++g) {
-    const int32_t pieces = (lastColumn(g) >> 4) - (column[g * ShuffleGroup] >> 4) + 1;
+    const int32_t pieces = (columnAt(lastOf(g)) >> 4) - (columnAt(g * ShuffleGroup) >> 4) + 1;
     if (pieces > s.pieces) s.pieces = pieces;
   }
+  const int32_t room = strip.roomPixels / ShuffleGroup;
+  s.safeGroups = room < groups ? room : groups;
   const __m128i inPiece = _mm_set1_epi8(0x70);
   for (int32_t g = 0; g < groups; ++g) {
-    int32_t first = column[g * ShuffleGroup] >> 4;
+    int32_t first = columnAt(g * ShuffleGroup) >> 4;
     if (first + s.pieces > RowPieces) first = RowPieces - s.pieces;
-    s.firstPiece[g] = static_cast<uint8_t>(first);
-    // After the tint widens them, a group's bytes 0-3, 8-11, 4-7 and
-    // 12-15 become its pixels in order, so the selectors hold the columns
-    // in that order.
-    const __m128i columns = _mm_shuffle_epi32(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(column + g * ShuffleGroup)), 0xD8);
+    s.pieceOffset[g] = static_cast<uint8_t>(16 * first);
+    const __m128i columns = GroupColumns(strip.u, strip.step, g * ShuffleGroup, n);
     for (int32_t p = 0; p < s.pieces; ++p) {
       // This piece's columns become 0x70..0x7F, whose low four bits pick
       // the texel; any other column, and 0xFF, reaches 0x80 or more.
@@ -294,6 +317,42 @@ struct GreySelectors {
       _mm_store_si128(reinterpret_cast<__m128i*>(s.select[g][p]), _mm_adds_epu8(offset, inPiece));
     }
   }
+}
+
+// The light of group g's sixteen pixels from one texture row of grey
+// bytes, as pixels 0-7 and 8-15.
+struct GroupLight {
+  __m256i low, high;
+};
+
+template <int Pieces>
+[[gnu::target("avx2"), gnu::always_inline]] inline GroupLight LightOf(const GreySelectors& s,
+                                                                      int32_t g,
+                                                                      const uint8_t* texels,
+                                                                      const __m256i (&tint)[4]) {
+  const uint8_t* const pieces = texels + s.pieceOffset[g];
+  __m128i picked =
+      _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pieces)),
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(s.select[g][0])));
+  for (int p = 1; p < Pieces; ++p) {
+    picked = _mm_or_si128(
+        picked, _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pieces + 16 * p)),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(s.select[g][p]))));
+  }
+  const __m256i wideGrey = _mm256_cvtepu8_epi16(picked);
+  const __m256i b = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, tint[0]), 8);
+  // The green product's high byte is the green channel, in place.
+  const __m256i gr = _mm256_and_si256(_mm256_mullo_epi16(wideGrey, tint[1]), tint[3]);
+  const __m256i r = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, tint[2]), 8);
+  const __m256i blueGreen = _mm256_or_si256(b, gr);
+  return {_mm256_unpacklo_epi16(blueGreen, r), _mm256_unpackhi_epi16(blueGreen, r)};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddLight(uint32_t* pixels,
+                                                                 const GroupLight& light) {
+  __m256i* p = reinterpret_cast<__m256i*>(pixels);
+  _mm256_storeu_si256(p, _mm256_adds_epu8(_mm256_loadu_si256(p), light.low));
+  _mm256_storeu_si256(p + 1, _mm256_adds_epu8(_mm256_loadu_si256(p + 1), light.high));
 }
 
 template <int Pieces>
@@ -314,10 +373,11 @@ template <int Pieces>
     return count < static_cast<uint64_t>(n) ? static_cast<int32_t>(count) : n;
   };
 
-  const __m256i blue = _mm256_set1_epi16(static_cast<int16_t>(colour & 0xFFu));
-  const __m256i green = _mm256_set1_epi16(static_cast<int16_t>((colour >> 8) & 0xFFu));
-  const __m256i red = _mm256_set1_epi16(static_cast<int16_t>((colour >> 16) & 0xFFu));
-  const __m256i greenByte = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
+  const __m256i tint[4] = {_mm256_set1_epi16(static_cast<int16_t>(colour & 0xFFu)),
+                           _mm256_set1_epi16(static_cast<int16_t>((colour >> 8) & 0xFFu)),
+                           _mm256_set1_epi16(static_cast<int16_t>((colour >> 16) & 0xFFu)),
+                           _mm256_set1_epi16(static_cast<int16_t>(0xFF00))};
+  const ptrdiff_t pitch = strip.pitch;
   uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * plan.vStep;
   for (int32_t j = jBegin; j < jEnd;) {
     // The run of frame rows that sample this texture row.
@@ -325,50 +385,39 @@ template <int Pieces>
     int32_t rows = 1;
     for (v += plan.vStep; j + rows < jEnd && TexelIndex(v) == texelRow; v += plan.vStep) ++rows;
     const TexelSpan span = spans[texelRow];
-    const int32_t end = below(span.end);
+    // The groups holding the lit pixels; the pixels of a group past the
+    // lit ones, and past the strip, receive nothing, and those of the
+    // groups that end inside the frame row are added as they are.
+    const int32_t end = (below(span.end) + ShuffleGroup - 1) / ShuffleGroup;
+    const int32_t safeEnd = end < s.safeGroups ? end : s.safeGroups;
+    int32_t g = below(span.begin) / ShuffleGroup;
     const uint8_t* const texels = grey + texelRow * SpriteSize;
-    uint32_t* const rowPixels = strip.pixels + static_cast<ptrdiff_t>(plan.y0 + j) * strip.pitch;
-    for (int32_t g = below(span.begin) / ShuffleGroup; g * ShuffleGroup < end; ++g) {
-      const uint8_t* const pieces = texels + 16 * s.firstPiece[g];
-      __m128i picked =
-          _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pieces)),
-                           _mm_load_si128(reinterpret_cast<const __m128i*>(s.select[g][0])));
-      for (int p = 1; p < Pieces; ++p) {
-        picked = _mm_or_si128(
-            picked,
-            _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pieces + 16 * p)),
-                             _mm_load_si128(reinterpret_cast<const __m128i*>(s.select[g][p]))));
+    uint32_t* const rowPixels = strip.pixels + static_cast<ptrdiff_t>(plan.y0 + j) * pitch;
+    if (rows == 1) {
+      for (; g < safeEnd; ++g) {
+        AddLight(rowPixels + g * ShuffleGroup, LightOf<Pieces>(s, g, texels, tint));
       }
-      const __m256i wideGrey = _mm256_cvtepu8_epi16(picked);
-      const __m256i b = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, blue), 8);
-      // The green product's high byte is the green channel, in place.
-      const __m256i gr = _mm256_and_si256(_mm256_mullo_epi16(wideGrey, green), greenByte);
-      const __m256i r = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, red), 8);
-      const __m256i blueGreen = _mm256_or_si256(b, gr);
-      const __m256i low = _mm256_unpacklo_epi16(blueGreen, r);
-      const __m256i high = _mm256_unpackhi_epi16(blueGreen, r);
+    } else {
+      for (; g < safeEnd; ++g) {
+        const GroupLight light = LightOf<Pieces>(s, g, texels, tint);
+        for (int32_t r = 0; r < rows; ++r)
+          AddLight(rowPixels + r * pitch + g * ShuffleGroup, light);
+      }
+    }
+    for (; g < end; ++g) {
+      // At the frame's right edge only the strip's own pixels are added.
+      const GroupLight light = LightOf<Pieces>(s, g, texels, tint);
+      alignas(32) uint32_t lit[ShuffleGroup];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lit), light.low);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lit + 8), light.high);
       const int32_t x = g * ShuffleGroup;
-      if (x + ShuffleGroup <= strip.roomPixels) {
-        // Pixels of the group past the lit ones, and past the strip, are
-        // still in the frame row and receive nothing.
-        for (int32_t r0 = 0; r0 < rows; ++r0) {
-          __m256i* p = reinterpret_cast<__m256i*>(rowPixels + r0 * strip.pitch + x);
-          _mm256_storeu_si256(p, _mm256_adds_epu8(_mm256_loadu_si256(p), low));
-          _mm256_storeu_si256(p + 1, _mm256_adds_epu8(_mm256_loadu_si256(p + 1), high));
-        }
-      } else {
-        // At the frame's right edge only the strip's own pixels are added.
-        alignas(32) uint32_t light[ShuffleGroup];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(light), low);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(light + 8), high);
-        const int32_t count = n - x < ShuffleGroup ? n - x : ShuffleGroup;
-        for (int32_t r0 = 0; r0 < rows; ++r0) {
-          uint32_t* p = rowPixels + r0 * strip.pitch + x;
-          for (int32_t i = 0; i < count; ++i) {
-            const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(p[i])),
-                                              _mm_cvtsi32_si128(static_cast<int>(light[i])));
-            p[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
-          }
+      const int32_t count = n - x < ShuffleGroup ? n - x : ShuffleGroup;
+      for (int32_t r = 0; r < rows; ++r) {
+        uint32_t* p = rowPixels + r * pitch + x;
+        for (int32_t i = 0; i < count; ++i) {
+          const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(p[i])),
+                                            _mm_cvtsi32_si128(static_cast<int>(lit[i])));
+          p[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
         }
       }
     }
