@@ -255,7 +255,8 @@ struct GreyStrip {
 // loop over them is unrolled; a group that needs fewer starts lower in
 // the row where it would run past the row's end.
 struct GreySelectors {
-  alignas(16) uint8_t select[ShuffleGroups][RowPieces][ShuffleGroup];
+  // Each selector twice over, for a shuffle of two texture rows at once.
+  alignas(32) uint8_t select[ShuffleGroups][RowPieces][2 * ShuffleGroup];
   uint8_t pieceOffset[ShuffleGroups];  // the first piece's byte in the texture row
   int32_t pieces;
   int32_t safeGroups;  // the groups that end inside the frame row
@@ -314,7 +315,8 @@ struct GreySelectors {
       // the texel; any other column, and 0xFF, reaches 0x80 or more.
       const __m128i offset =
           _mm_sub_epi8(columns, _mm_set1_epi8(static_cast<char>(16 * (first + p))));
-      _mm_store_si128(reinterpret_cast<__m128i*>(s.select[g][p]), _mm_adds_epu8(offset, inPiece));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(s.select[g][p]),
+                         _mm256_broadcastsi128_si256(_mm_adds_epu8(offset, inPiece)));
     }
   }
 }
@@ -324,6 +326,18 @@ struct GreySelectors {
 struct GroupLight {
   __m256i low, high;
 };
+
+// Sixteen grey values, tinted channel by channel in 16-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline GroupLight Tinted(__m128i picked,
+                                                                     const __m256i (&tint)[4]) {
+  const __m256i wideGrey = _mm256_cvtepu8_epi16(picked);
+  const __m256i b = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, tint[0]), 8);
+  // The green product's high byte is the green channel, in place.
+  const __m256i gr = _mm256_and_si256(_mm256_mullo_epi16(wideGrey, tint[1]), tint[3]);
+  const __m256i r = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, tint[2]), 8);
+  const __m256i blueGreen = _mm256_or_si256(b, gr);
+  return {_mm256_unpacklo_epi16(blueGreen, r), _mm256_unpackhi_epi16(blueGreen, r)};
+}
 
 template <int Pieces>
 [[gnu::target("avx2"), gnu::always_inline]] inline GroupLight LightOf(const GreySelectors& s,
@@ -339,13 +353,41 @@ template <int Pieces>
         picked, _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pieces + 16 * p)),
                                  _mm_load_si128(reinterpret_cast<const __m128i*>(s.select[g][p]))));
   }
-  const __m256i wideGrey = _mm256_cvtepu8_epi16(picked);
-  const __m256i b = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, tint[0]), 8);
-  // The green product's high byte is the green channel, in place.
-  const __m256i gr = _mm256_and_si256(_mm256_mullo_epi16(wideGrey, tint[1]), tint[3]);
-  const __m256i r = _mm256_srli_epi16(_mm256_mullo_epi16(wideGrey, tint[2]), 8);
-  const __m256i blueGreen = _mm256_or_si256(b, gr);
-  return {_mm256_unpacklo_epi16(blueGreen, r), _mm256_unpackhi_epi16(blueGreen, r)};
+  return Tinted(picked, tint);
+}
+
+// The same for two texture rows at once, one in each half of the
+// shuffles.
+struct PairLight {
+  GroupLight first, second;
+};
+
+// Sixteen texels of one texture row and sixteen of another.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TwoPieces(const uint8_t* first,
+                                                                     const uint8_t* second) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
+
+template <int Pieces>
+[[gnu::target("avx2"), gnu::always_inline]] inline PairLight PairLightOf(const GreySelectors& s,
+                                                                         int32_t g,
+                                                                         const uint8_t* first,
+                                                                         const uint8_t* second,
+                                                                         const __m256i (&tint)[4]) {
+  const int32_t offset = s.pieceOffset[g];
+  __m256i picked =
+      _mm256_shuffle_epi8(TwoPieces(first + offset, second + offset),
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(s.select[g][0])));
+  for (int p = 1; p < Pieces; ++p) {
+    picked = _mm256_or_si256(
+        picked,
+        _mm256_shuffle_epi8(TwoPieces(first + offset + 16 * p, second + offset + 16 * p),
+                            _mm256_load_si256(reinterpret_cast<const __m256i*>(s.select[g][p]))));
+  }
+  return {Tinted(_mm256_castsi256_si128(picked), tint),
+          Tinted(_mm256_extracti128_si256(picked, 1), tint)};
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline void AddLight(uint32_t* pixels,
@@ -354,6 +396,28 @@ template <int Pieces>
   _mm256_storeu_si256(p, _mm256_adds_epu8(_mm256_loadu_si256(p), light.low));
   _mm256_storeu_si256(p + 1, _mm256_adds_epu8(_mm256_loadu_si256(p + 1), light.high));
 }
+
+// Adds a group's light to the strip's own pixels of rows frame rows, at
+// the frame's right edge.
+[[gnu::target("avx2")]] void AddEdgeGroup(uint32_t* pixels, ptrdiff_t pitch, int32_t rows,
+                                          int32_t count, const GroupLight& light) {
+  alignas(32) uint32_t lit[ShuffleGroup];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lit), light.low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lit + 8), light.high);
+  for (int32_t r = 0; r < rows; ++r) {
+    uint32_t* p = pixels + r * pitch;
+    for (int32_t i = 0; i < count; ++i) {
+      const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(p[i])),
+                                        _mm_cvtsi32_si128(static_cast<int>(lit[i])));
+      p[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+    }
+  }
+}
+
+// The groups of a strip that hold the lit pixels of one texture row.
+struct GroupRange {
+  int32_t begin, end;
+};
 
 template <int Pieces>
 [[gnu::target("avx2")]] void RunGreyRowsAvx2(const GreyStrip& strip, const GreySelectors& s,
@@ -372,6 +436,17 @@ template <int Pieces>
     const uint64_t count = (edge - start + strip.step - 1) / strip.step;
     return count < static_cast<uint64_t>(n) ? static_cast<int32_t>(count) : n;
   };
+  // The pixels of a group past the lit ones, and past the strip, receive
+  // nothing.
+  const auto groupsOf = [&](int32_t texelRow) {
+    const TexelSpan span = spans[texelRow];
+    const int32_t end = (below(span.end) + ShuffleGroup - 1) / ShuffleGroup;
+    const int32_t begin = below(span.begin) / ShuffleGroup;
+    return begin < end ? GroupRange{begin, end} : GroupRange{0, 0};
+  };
+  const auto countIn = [&](int32_t g) {
+    return n - g * ShuffleGroup < ShuffleGroup ? n - g * ShuffleGroup : ShuffleGroup;
+  };
 
   const __m256i tint[4] = {_mm256_set1_epi16(static_cast<int16_t>(colour & 0xFFu)),
                            _mm256_set1_epi16(static_cast<int16_t>((colour >> 8) & 0xFFu)),
@@ -379,20 +454,46 @@ template <int Pieces>
                            _mm256_set1_epi16(static_cast<int16_t>(0xFF00))};
   const ptrdiff_t pitch = strip.pitch;
   uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * plan.vStep;
-  for (int32_t j = jBegin; j < jEnd;) {
+  int32_t j = jBegin;
+  uint32_t* rowPixels = strip.pixels + static_cast<ptrdiff_t>(plan.y0 + j) * pitch;
+  // Where each frame row has a texture row of its own, two rows go through
+  // each shuffle.  The groups lit in either row are added to both: those
+  // not lit in one of them add nothing there.
+  if (plan.vStep > OneTexel) {
+    for (; j + 1 < jEnd; j += 2, rowPixels += 2 * pitch) {
+      const int32_t firstRow = TexelIndex(v);
+      const int32_t secondRow = TexelIndex(v + plan.vStep);
+      v += 2 * plan.vStep;
+      const GroupRange a = groupsOf(firstRow);
+      const GroupRange b = groupsOf(secondRow);
+      const int32_t end = a.end > b.end ? a.end : b.end;
+      int32_t g =
+          a.begin == a.end ? b.begin : (b.begin == b.end || a.begin < b.begin ? a.begin : b.begin);
+      const int32_t safeEnd = end < s.safeGroups ? end : s.safeGroups;
+      const uint8_t* const first = grey + firstRow * SpriteSize;
+      const uint8_t* const second = grey + secondRow * SpriteSize;
+      for (; g < safeEnd; ++g) {
+        const PairLight light = PairLightOf<Pieces>(s, g, first, second, tint);
+        AddLight(rowPixels + g * ShuffleGroup, light.first);
+        AddLight(rowPixels + pitch + g * ShuffleGroup, light.second);
+      }
+      for (; g < end; ++g) {
+        const PairLight light = PairLightOf<Pieces>(s, g, first, second, tint);
+        AddEdgeGroup(rowPixels + g * ShuffleGroup, pitch, 1, countIn(g), light.first);
+        AddEdgeGroup(rowPixels + pitch + g * ShuffleGroup, pitch, 1, countIn(g), light.second);
+      }
+    }
+  }
+  while (j < jEnd) {
     // The run of frame rows that sample this texture row.
     const int32_t texelRow = TexelIndex(v);
     int32_t rows = 1;
     for (v += plan.vStep; j + rows < jEnd && TexelIndex(v) == texelRow; v += plan.vStep) ++rows;
-    const TexelSpan span = spans[texelRow];
-    // The groups holding the lit pixels; the pixels of a group past the
-    // lit ones, and past the strip, receive nothing, and those of the
-    // groups that end inside the frame row are added as they are.
-    const int32_t end = (below(span.end) + ShuffleGroup - 1) / ShuffleGroup;
-    const int32_t safeEnd = end < s.safeGroups ? end : s.safeGroups;
-    int32_t g = below(span.begin) / ShuffleGroup;
+    const GroupRange lit = groupsOf(texelRow);
+    // The groups that end inside the frame row are added as they are.
+    const int32_t safeEnd = lit.end < s.safeGroups ? lit.end : s.safeGroups;
+    int32_t g = lit.begin;
     const uint8_t* const texels = grey + texelRow * SpriteSize;
-    uint32_t* const rowPixels = strip.pixels + static_cast<ptrdiff_t>(plan.y0 + j) * pitch;
     if (rows == 1) {
       for (; g < safeEnd; ++g) {
         AddLight(rowPixels + g * ShuffleGroup, LightOf<Pieces>(s, g, texels, tint));
@@ -404,24 +505,12 @@ template <int Pieces>
           AddLight(rowPixels + r * pitch + g * ShuffleGroup, light);
       }
     }
-    for (; g < end; ++g) {
-      // At the frame's right edge only the strip's own pixels are added.
-      const GroupLight light = LightOf<Pieces>(s, g, texels, tint);
-      alignas(32) uint32_t lit[ShuffleGroup];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lit), light.low);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lit + 8), light.high);
-      const int32_t x = g * ShuffleGroup;
-      const int32_t count = n - x < ShuffleGroup ? n - x : ShuffleGroup;
-      for (int32_t r = 0; r < rows; ++r) {
-        uint32_t* p = rowPixels + r * pitch + x;
-        for (int32_t i = 0; i < count; ++i) {
-          const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(p[i])),
-                                            _mm_cvtsi32_si128(static_cast<int>(lit[i])));
-          p[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
-        }
-      }
+    for (; g < lit.end; ++g) {
+      AddEdgeGroup(rowPixels + g * ShuffleGroup, pitch, rows, countIn(g),
+                   LightOf<Pieces>(s, g, texels, tint));
     }
     j += rows;
+    rowPixels += rows * pitch;
   }
   _mm256_zeroupper();
 }
