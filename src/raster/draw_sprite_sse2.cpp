@@ -4,9 +4,10 @@
 // stretch of each row that can add light is tinted and added: a zero texel
 // leaves its pixel as it was.  A strip ends where its texel columns wrap,
 // so the columns rise and where each begins follows from the coordinates.
-// A magnified strip tints each texel once and spreads it over its run of
-// pixels; with AVX2 any other strip of the three grey sprites looks its
-// texels up sixteen pixels at a time from their grey bytes.
+// With AVX2, a strip of the three grey sprites looks its texels up
+// sixteen pixels at a time from their grey bytes and adds them straight
+// to the frame; without, a magnified strip tints each texel once and
+// spreads it over its run of pixels.
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
@@ -44,10 +45,8 @@ constexpr uint32_t OneTexel = 1u << 16;
 
 // A magnified strip spreads each texel column over at least this many
 // pixels, and is tinted a texel at a time and spread rather than a pixel
-// at a time.  With AVX2, picking texels eight pixels at a time costs less
-// than spreading the shorter runs.
+// at a time.
 constexpr uint32_t MinRunPixels = 2;
-constexpr uint32_t MinRunPixelsAvx2 = 4;
 
 // Four grey texels times the tint in 16-bit lanes, each channel rounded
 // down: the same products the reference takes.
@@ -161,33 +160,6 @@ template <int Rows>
   _mm256_zeroupper();
 }
 
-// SpreadTexels eight pixels a group.  Runs of up to 16 pixels, the most
-// there are when a texel column spans at least 1/16 of a texel, are
-// written whole with two groups; the buffer has room for them.
-[[gnu::target("avx2")]] void SpreadTexelsAvx2(const uint32_t* texels, const uint16_t* stops,
-                                              int32_t first, int32_t last, int32_t begin,
-                                              uint32_t* tinted, bool shortRuns) {
-  int32_t p = begin;
-  if (shortRuns) {
-    for (int32_t c = first; c <= last; ++c) {
-      const __m256i light = _mm256_set1_epi32(static_cast<int>(texels[c]));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + p), light);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + p + 8), light);
-      p = stops[c + 1];
-    }
-  } else {
-    for (int32_t c = first; c <= last; ++c) {
-      const __m256i light = _mm256_set1_epi32(static_cast<int>(texels[c]));
-      const int32_t stop = stops[c + 1];
-      do {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + p), light);
-        p += 8;
-      } while (p < stop);
-      p = stop;
-    }
-  }
-  _mm256_zeroupper();
-}
 // Tints eight texels picked by column, in the same 16-bit products as
 // TintFour.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i TintEight(__m256i grey,
@@ -215,21 +187,10 @@ template <int Rows>
   _mm256_zeroupper();
 }
 
-// TintTexels eight texels a group, the group ending at column last | 7.
-[[gnu::target("avx2")]] void TintTexelsAvx2(const uint32_t* texels, int32_t first, int32_t last,
-                                            __m128i tint, uint32_t* tinted) {
-  const __m256i tints = _mm256_broadcastsi128_si256(tint);
-  for (int32_t c = first & ~7; c <= last; c += 8) {
-    const __m256i grey = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + c));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(tinted + c), TintEight(grey, tints));
-  }
-  _mm256_zeroupper();
-}
-
 // A strip of a grey sprite whose columns rise, drawn whole: each row's
 // grey texels are looked up sixteen pixels at a time with byte shuffles,
-// which pick any of sixteen texels, so each sixteen-texel piece of the
-// texture row that a group of pixels reaches is one shuffle.  Every row of
+// which pick any of sixteen texels, so each sixteen texels of the texture
+// row that a group of pixels reaches are one shuffle.  Every row of
 // the strip samples the same columns, so the shuffles' selectors are
 // worked out once.  The grey values are tinted channel by channel in
 // 16-bit lanes, the same products as TintFour, and added to every frame
@@ -247,17 +208,17 @@ struct GreyStrip {
   uint32_t step;
 };
 
-// For each group of sixteen pixels, the pieces of a texture row its
-// columns reach, from the group's first piece on, and for each of them
-// the shuffle that picks each pixel's texel there, or 0 (a selector byte
-// with its top bit set) where the texel lies in another piece.  Every
-// group takes the same number of pieces, the most any needs, so that the
-// loop over them is unrolled; a group that needs fewer starts lower in
-// the row where it would run past the row's end.
+// For each group of sixteen pixels, the pieces of sixteen texels of a
+// texture row that its columns reach, one after another from the group's
+// first column, and for each piece the shuffle that picks each pixel's
+// texel there, or 0 (a selector byte with its top bit set) where the
+// texel lies in another piece.  Every group takes the same number of
+// pieces, the most any needs, so that the loop over them is unrolled;
+// pieces that would run past the row's end start lower.
 struct GreySelectors {
   // Each selector twice over, for a shuffle of two texture rows at once.
   alignas(32) uint8_t select[ShuffleGroups][RowPieces][2 * ShuffleGroup];
-  uint8_t pieceOffset[ShuffleGroups];  // the first piece's byte in the texture row
+  uint8_t pieceOffset[ShuffleGroups];  // the first piece's column in the texture row
   int32_t pieces;
   int32_t safeGroups;  // the groups that end inside the frame row
 };
@@ -299,22 +260,25 @@ struct GreySelectors {
   };
   s.pieces = 1;
   for (int32_t g = 0; g < groups; ++g) {
-    const int32_t pieces = (columnAt(lastOf(g)) >> 4) - (columnAt(g * ShuffleGroup) >> 4) + 1;
+    const int32_t span = columnAt(lastOf(g)) - columnAt(g * ShuffleGroup) + 1;
+    const int32_t pieces = (span + 15) / 16;
     if (pieces > s.pieces) s.pieces = pieces;
   }
   const int32_t room = strip.roomPixels / ShuffleGroup;
   s.safeGroups = room < groups ? room : groups;
   const __m128i inPiece = _mm_set1_epi8(0x70);
   for (int32_t g = 0; g < groups; ++g) {
-    int32_t first = columnAt(g * ShuffleGroup) >> 4;
-    if (first + s.pieces > RowPieces) first = RowPieces - s.pieces;
-    s.pieceOffset[g] = static_cast<uint8_t>(16 * first);
+    // The pieces start at the group's first column, or lower where they
+    // would run past the row's end.
+    int32_t first = columnAt(g * ShuffleGroup);
+    if (first + 16 * s.pieces > SpriteSize) first = SpriteSize - 16 * s.pieces;
+    s.pieceOffset[g] = static_cast<uint8_t>(first);
     const __m128i columns = GroupColumns(strip.u, strip.step, g * ShuffleGroup, n);
     for (int32_t p = 0; p < s.pieces; ++p) {
       // This piece's columns become 0x70..0x7F, whose low four bits pick
       // the texel; any other column, and 0xFF, reaches 0x80 or more.
       const __m128i offset =
-          _mm_sub_epi8(columns, _mm_set1_epi8(static_cast<char>(16 * (first + p))));
+          _mm_sub_epi8(columns, _mm_set1_epi8(static_cast<char>(first + 16 * p)));
       _mm256_store_si256(reinterpret_cast<__m256i*>(s.select[g][p]),
                          _mm256_broadcastsi128_si256(_mm_adds_epu8(offset, inPiece)));
     }
@@ -346,11 +310,11 @@ template <int Pieces>
                                                                       const __m256i (&tint)[4]) {
   const uint8_t* const pieces = texels + s.pieceOffset[g];
   __m128i picked =
-      _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pieces)),
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pieces)),
                        _mm_load_si128(reinterpret_cast<const __m128i*>(s.select[g][0])));
   for (int p = 1; p < Pieces; ++p) {
     picked = _mm_or_si128(
-        picked, _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pieces + 16 * p)),
+        picked, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pieces + 16 * p)),
                                  _mm_load_si128(reinterpret_cast<const __m128i*>(s.select[g][p]))));
   }
   return Tinted(picked, tint);
@@ -366,8 +330,8 @@ struct PairLight {
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i TwoPieces(const uint8_t* first,
                                                                      const uint8_t* second) {
   return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first))),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(second)), 1);
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
 }
 
 template <int Pieces>
@@ -530,30 +494,13 @@ constexpr GreyRowsRun GreyRowsByPieces[RowPieces] = {
 }
 #endif
 
-// The texels first..last of one row, tinted with the widest groups
-// available.
-void TintSpannedTexels(const uint32_t* texels, int32_t first, int32_t last, __m128i tint,
-                       uint32_t* tinted, bool wide) {
-#if defined(ORVALUNE_SPRITE_AVX2)
-  if (wide) {
-    TintTexelsAvx2(texels, first, last, tint, tinted);
-    return;
-  }
-#endif
-  (void)wide;
-  TintTexels(texels, first, last, tint, tinted);
-}
-
-// The most pixels the widest spreads write past a run's end, and so the
-// spare room they need past a strip's end.
-constexpr int32_t SpreadGroup = 16;
+// The most pixels the spreads write past a run's end, and so the spare
+// room they need past a strip's end.
+constexpr int32_t SpreadGroup = 4;
 
 // The pixels the widest tint writes at once, and so the spare columns it
 // reads past the last.
 constexpr int32_t TintGroup = 8;
-
-// Steps of at least this much give texel runs of at most 16 pixels.
-constexpr uint32_t ShortRunStep = OneTexel / 16;
 
 // Rows this long or longer go through the widest adds available.
 constexpr int32_t WideRowPixels = 32;
@@ -709,8 +656,7 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
   const TexelSpan* const spans = large ? knownSpans : nullptr;
   const uint8_t* const grey = GreyTexels(sprite);
   (void)grey;
-  const bool magnified =
-      static_cast<uint64_t>(plan.uStep) * (wide ? MinRunPixelsAvx2 : MinRunPixels) <= OneTexel;
+  const bool magnified = static_cast<uint64_t>(plan.uStep) * MinRunPixels <= OneTexel;
 
   alignas(16) uint8_t column[StripColumns + TintGroup];
   alignas(16) uint32_t tinted[StripColumns + SpreadGroup];
@@ -725,10 +671,10 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
     // its rows of zeros.
     const bool indexed = spans != nullptr && static_cast<int64_t>(n) * rows >= MinIndexedPixels;
 #if defined(ORVALUNE_SPRITE_AVX2)
-    // Any but a magnified one, where the columns rise, looks its texels up
-    // in the grey bytes.
+    // One of the grey sprites whose columns rise looks its texels up in
+    // the grey bytes.
     const uint64_t uStart = u & (TexelWrap - 1);
-    if (wide && !magnified && grey != nullptr && knownSpans != nullptr &&
+    if (wide && grey != nullptr && knownSpans != nullptr &&
         uStart + static_cast<uint64_t>(n - 1) * plan.uStep < TexelWrap) {
       const GreyStrip greyStrip{frame.pixels + plan.x0 + strip,  frame.pitch, n,
                                 frame.width - (plan.x0 + strip), u,           plan.uStep};
@@ -776,16 +722,8 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
         if (lit.begin < lit.end && spread) {
           const int32_t first = index.ColumnAt(lit.begin);
           const int32_t last = index.ColumnAt(lit.end - 1);
-          TintSpannedTexels(texels, first, last, tint2, tintedTexels, wide);
-#if defined(ORVALUNE_SPRITE_AVX2)
-          if (wide) {
-            SpreadTexelsAvx2(tintedTexels, index.Stops(), first, last, lit.begin, tinted,
-                             plan.uStep >= ShortRunStep);
-          } else
-#endif
-          {
-            SpreadTexels(tintedTexels, index.Stops(), first, last, lit.begin, tinted);
-          }
+          TintTexels(texels, first, last, tint2, tintedTexels);
+          SpreadTexels(tintedTexels, index.Stops(), first, last, lit.begin, tinted);
         } else if (lit.begin < lit.end) {
           const int32_t tintEnd = (lit.end + 3) & ~3;
 #if defined(ORVALUNE_SPRITE_AVX2)

@@ -17,7 +17,7 @@ namespace {
 TexelSpan GlowSpans[SpriteSize];
 TexelSpan DiscSpans[SpriteSize];
 TexelSpan StarSpans[SpriteSize];
-// Aligned so that any sixteen texels of a row lie in one cache line.
+// Aligned so that each row fills two whole cache lines.
 alignas(64) uint8_t GlowGrey[SpriteTexels];
 alignas(64) uint8_t DiscGrey[SpriteTexels];
 alignas(64) uint8_t StarGrey[SpriteTexels];
