@@ -22,4 +22,12 @@ void RunLineRows(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd);
 void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t rowBegin,
                    int32_t rowEnd);
 
+// Sprites of at most this many columns cost more to set up for the strips
+// of RunSpriteRows than to draw pixel group by pixel group.
+inline constexpr int32_t SmallSpriteColumns = 32;
+
+// RunSpriteRows for a sprite of at most SmallSpriteColumns columns.
+void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+                        int32_t rowBegin, int32_t rowEnd);
+
 }  // namespace orvalune

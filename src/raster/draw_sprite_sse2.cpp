@@ -635,6 +635,10 @@ int32_t StripLength(uint32_t u, uint32_t step, int32_t n) {
 
 void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t rowBegin,
                    int32_t rowEnd) {
+  if (plan.columns <= SmallSpriteColumns) {
+    RunSmallSpriteRows(plan, colour, sprite, rowBegin, rowEnd);
+    return;
+  }
   // The plan's rows that lie in the window.
   const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
   const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;

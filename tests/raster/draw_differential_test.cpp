@@ -291,6 +291,49 @@ TEST(DrawDifferentialTest, FramesSixteenThousandPixelsLong) {
   }
 }
 
+// Glows a few pixels across cut by the frame's right edge, in frames whose
+// buffer ends with the last pixel: the fast path adds a sprite's last
+// pixels in a group of four where the group stays in the frame row, and
+// one or two at a time where it would not.  Nothing past the frame may be
+// touched (the sanitizer build reports a write past the buffer).
+TEST(DrawDifferentialTest, SmallSpritesAtTheRightEdgeStayInTheFrame) {
+  rastertest::EnsureRasterTables();
+  constexpr int32_t Widths[] = {1, 2, 3, 5, 6, 7, 33};
+  constexpr int32_t Height = 6;
+  int cut[4] = {};
+  for (const int32_t width : Widths) {
+    for (int32_t size = 1; size <= 12; ++size) {
+      for (int32_t past = 0; past < 8; ++past) {
+        // The sprite's left edge on a whole pixel, past pixels short of
+        // the frame's right edge, its bottom on the frame's last row.
+        const double pixels = size;
+        const float cx = static_cast<float>((width - past + pixels * 0.5) / (width * 0.5) - 1.0);
+        const float cy = static_cast<float>((Height - 1 + 0.5) / (Height * 0.5) - 1.0);
+        const float scale = static_cast<float>(2.0 * pixels / width);
+        uint32_t crc[2];
+        const DrawPrimitives* implementations[] = {&ReferencePrimitives, &FastPrimitives};
+        for (int i = 0; i < 2; ++i) {
+          std::vector<uint32_t> buffer(static_cast<size_t>(width) * Height, 0x00F0E0D0u);
+          CurrentFrame.Set(buffer.data(), width, Height, width);
+          SpritePlan plan;
+          if (i == 0 && PlanSprite(cx, cy, scale, plan) && plan.x0 + plan.columns == width) {
+            ++cut[plan.columns < 4 ? plan.columns : 0];
+          }
+          implementations[i]->drawSprite(cx, cy, scale, 0x00FFFFFFu, GlowSprite);
+          crc[i] = Crc32(buffer);
+        }
+        EXPECT_EQ(crc[0], crc[1]) << width << " pixels wide, sprite of " << size << " at " << past
+                                  << " from the edge";
+      }
+    }
+  }
+  CurrentFrame.Set(nullptr, 0, 0, 0);
+  // The sweep has to reach the ends of one, two and three pixels.
+  EXPECT_GT(cut[1], 0);
+  EXPECT_GT(cut[2], 0);
+  EXPECT_GT(cut[3], 0);
+}
+
 // Does the sprite's last column fall back to a lower texel column than
 // the one before it, wrapping past 127?
 bool ColumnsWrap(const SpritePlan& plan) {

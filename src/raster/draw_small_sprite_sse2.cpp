@@ -1,0 +1,113 @@
+// The small sprite: a glow a few pixels across costs more in setting up
+// strips, lit spans and tint buffers than in its pixels, so it is drawn
+// straight from the plan.  Each row looks its texels up four pixels at a
+// time through the columns found once per call, tints them in registers
+// and adds them to the frame.
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+#include <cstddef>
+
+#include "raster/draw_plan_runs.h"
+#include "raster/frame_target.h"
+
+namespace orvalune {
+
+namespace {
+
+// Loaded from entry 4 - r, the first r lanes are set.
+alignas(16) constexpr int32_t FirstLanes[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
+
+// Four texels times the tint, channel by channel: each texel byte widened
+// into the high byte of a 16-bit lane, so that the high half of its
+// product with the colour's byte is (t * k) >> 8, the reference's product.
+inline __m128i TintFour(__m128i texels, __m128i tint) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, texels), tint);
+  const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, texels), tint);
+  return _mm_packus_epi16(low, high);
+}
+
+inline __m128i PickFour(const uint32_t* texels, const int32_t* column) {
+  return _mm_setr_epi32(static_cast<int>(texels[column[0]]), static_cast<int>(texels[column[1]]),
+                        static_cast<int>(texels[column[2]]), static_cast<int>(texels[column[3]]));
+}
+
+inline void AddFour(uint32_t* pixels, __m128i light) {
+  __m128i* p = reinterpret_cast<__m128i*>(pixels);
+  _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), light));
+}
+
+}  // namespace
+
+void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+                        int32_t rowBegin, int32_t rowEnd) {
+  const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
+  const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;
+  if (jBegin >= jEnd) return;
+
+  const FrameTarget& frame = CurrentFrame;
+  // Groups of four pixels; the last holds one to four of the sprite's.
+  const int32_t last = (plan.columns - 1) & ~3;
+  const int32_t lastPixels = plan.columns - last;
+  // The texel column of every pixel, four at a time: the lanes past the
+  // sprite look up a texel of the row too, and receive no light.
+  alignas(16) int32_t column[SmallSpriteColumns];
+  {
+    const __m128i step = _mm_cvtsi32_si128(static_cast<int>(plan.uStep));
+    const __m128i step2 = _mm_slli_epi32(_mm_shuffle_epi32(step, 0), 1);
+    // u, u + step, u + 2 step, u + 3 step
+    __m128i u = _mm_add_epi32(
+        _mm_set1_epi32(static_cast<int>(plan.uStart)),
+        _mm_unpacklo_epi64(_mm_slli_si128(step, 4), _mm_add_epi32(step2, _mm_slli_si128(step, 4))));
+    const __m128i step4 = _mm_slli_epi32(step2, 1);
+    const __m128i texelMask = _mm_set1_epi32(SpriteSize - 1);
+    for (int32_t i = 0; i <= last; i += 4, u = _mm_add_epi32(u, step4)) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(column + i),
+                      _mm_and_si128(_mm_srli_epi32(u, 16), texelMask));
+    }
+  }
+  const __m128i lastLanes =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(FirstLanes + (4 - lastPixels)));
+  // A last group that stays inside the frame row is added whole: its
+  // lanes past the sprite add nothing.
+  const bool lastFits = plan.x0 + last + 4 <= frame.width;
+  // The colour's three channels in 16-bit lanes, twice; the top lane is 0
+  // so the pixel's top byte receives nothing.
+  const __m128i tint1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour & 0x00FFFFFFu)),
+                                          _mm_setzero_si128());
+  const __m128i tint = _mm_unpacklo_epi64(tint1, tint1);
+
+  uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * plan.vStep;
+  uint32_t* row = frame.pixels + static_cast<ptrdiff_t>(plan.y0 + jBegin) * frame.pitch + plan.x0;
+  for (int32_t j = jBegin; j < jEnd; ++j, v += plan.vStep, row += frame.pitch) {
+    const uint32_t* const texels = sprite + TexelIndex(v) * SpriteSize;
+    for (int32_t i = 0; i < last; i += 4) {
+      AddFour(row + i, TintFour(PickFour(texels, column + i), tint));
+    }
+    const __m128i light = _mm_and_si128(TintFour(PickFour(texels, column + last), tint), lastLanes);
+    uint32_t* p = row + last;
+    if (lastFits) {
+      AddFour(p, light);
+      continue;
+    }
+    // At the frame's right edge only the sprite's own pixels are touched:
+    // one to three, as four would have fitted.
+    __m128i remaining = light;
+    if (lastPixels >= 2) {
+      __m128i* pair = reinterpret_cast<__m128i*>(p);
+      _mm_storel_epi64(pair, _mm_adds_epu8(_mm_loadl_epi64(pair), remaining));
+      remaining = _mm_srli_si128(remaining, 8);
+      p += 2;
+    }
+    if (lastPixels & 1) {
+      const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(*p)), remaining);
+      *p = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+    }
+  }
+}
+
+}  // namespace orvalune
+
+#endif
