@@ -16,8 +16,11 @@ namespace orvalune {
 
 namespace {
 
-// A band's pixels: about what a core's second-level cache holds.
-constexpr int64_t BandBytes = 512 * 1024;
+// A band's pixels: half of what a core's second-level cache commonly
+// holds, so that the band stays there beside the textures and the plans
+// while each call adds to it; a band as large as the cache loses part of
+// itself to them between the clear and the drawing.
+constexpr int64_t BandBytes = 256 * 1024;
 // Smaller frames stay in the shared cache while they are drawn call by call.
 constexpr int64_t MinBandedFrameBytes = 4 * 1024 * 1024;
 constexpr int32_t MaxBands = 1024;
