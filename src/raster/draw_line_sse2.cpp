@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "raster/draw_fixed_point.h"
 #include "raster/draw_implementations.h"
@@ -205,10 +206,12 @@ SampleRange Intersect(SampleRange a, SampleRange b) {
 // pixels on the minor pixels from the one of position low to the one before
 // that of inner, inner >= low.  The position is linear, so its two ends tell;
 // one unsigned comparison each tests both bounds.
-bool BothPixelsInside(int64_t firstPos, int64_t lastPos, int64_t low, int64_t inner) {
-  const uint64_t width = static_cast<uint64_t>(inner - low);
-  return static_cast<uint64_t>(firstPos - low) < width &&
-         static_cast<uint64_t>(lastPos - low) < width;
+template <typename Position>
+bool BothPixelsInside(Position firstPos, Position lastPos, Position low, Position inner) {
+  using Unsigned = std::make_unsigned_t<Position>;
+  const auto width = static_cast<Unsigned>(inner - low);
+  return static_cast<Unsigned>(firstPos - low) < width &&
+         static_cast<Unsigned>(lastPos - low) < width;
 }
 
 // Runs the samples of one run whose pixels on the minor axis lie in
@@ -224,7 +227,7 @@ void RunLine(const LinePlan& plan, int32_t minorFirst, int32_t minorLast, Sample
   const int64_t low = static_cast<int64_t>(minorFirst) * 32768;
   const int64_t inner =
       static_cast<int64_t>(minorLast) * 32768;  // first position on the last pixel
-  if (BothPixelsInside(firstPos, lastPos, low, inner)) {
+  if (BothPixelsInside<int64_t>(firstPos, lastPos, low, inner)) {
     RunSamples<Steep, true, true>(plan, samples);
     return;
   }
@@ -262,7 +265,7 @@ template <bool Steep>
   const int64_t inner = static_cast<int64_t>((Steep ? frame.width : frame.height) - 1) * 32768;
   const int64_t firstPos = plan.pos;
   const int64_t lastPos = plan.pos + static_cast<int64_t>(plan.count - 1) * plan.step;
-  if (!BothPixelsInside(firstPos, lastPos, 0, inner)) {
+  if (!BothPixelsInside<int64_t>(firstPos, lastPos, 0, inner)) {
     RunLineRows(plan, 0, frame.height);
     return;
   }
@@ -270,15 +273,66 @@ template <bool Steep>
   RunStretch<Steep, true, true>(StretchOf<Steep>(plan, frame, 0, plan.count, oneColour), oneColour);
 }
 
-}  // namespace
-
-void FastDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+// A line that is clipped, or too large for the compact set-up, or that
+// has a pixel beyond the frame's minor range (one that ends on the last
+// column or row, or starts a rounding before the first): the plan, and the
+// rows of the whole frame where needed.
+[[gnu::noinline]] void DrawPlannedLine(__m128 ends, uint32_t colour0, uint32_t colour1) {
   LinePlan plan;
-  if (!PlanLine(x0, y0, x1, y1, colour0, colour1, plan)) return;
+  if (!lineplan::PlanPixelLine(ends, colour0, colour1, plan)) return;
   if (plan.steep) {
     RunWholeLine<true>(plan);
   } else {
     RunWholeLine<false>(plan);
+  }
+}
+
+// A compact line straight from its set-up, unless it needs its plan.  Its
+// positions fit a pointer's width on any target: at most 2^30 from 0, and
+// so is its last one, the sum of at most 2^15 steps of at most 2^15.
+template <bool Steep>
+[[gnu::always_inline]] inline void DrawCompactLine(__m128 ends, __m128d delta, uint32_t colour0,
+                                                   uint32_t colour1, const FrameTarget& frame) {
+  lineplan::CompactLine line;
+  if (!lineplan::SetUpCompactLine<Steep>(ends, delta, colour0, colour1, line)) return;
+  const ptrdiff_t pos = line.pos;
+  const ptrdiff_t lastPos = pos + static_cast<ptrdiff_t>(line.count - 1) * line.step;
+  const ptrdiff_t inner = static_cast<ptrdiff_t>((Steep ? frame.width : frame.height) - 1) * 32768;
+  if (!BothPixelsInside<ptrdiff_t>(pos, lastPos, 0, inner)) {
+    DrawPlannedLine(ends, colour0, colour1);
+    return;
+  }
+  const ptrdiff_t pitch = frame.pitch;
+  const ptrdiff_t first = line.first;
+  const Stretch stretch{frame.pixels + (Steep ? first * pitch : first),
+                        pitch,
+                        pos,
+                        line.step,
+                        line.count,
+                        _mm_unpacklo_epi64(line.colour, line.colour),
+                        _mm_unpacklo_epi64(line.colourStep, line.colourStep)};
+  RunStretch<Steep, true, true>(stretch, line.oneColour);
+}
+
+}  // namespace
+
+void FastDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+  const FrameTarget& frame = CurrentFrame;
+  const __m128 scales = lineplan::FrameScales(frame);
+  const __m128 max = lineplan::FrameMax(scales);
+  const __m128 ends = lineplan::PixelEnds(x0, y0, x1, y1, scales);
+  // Inside, the frame has width and height; its pixels are all that is
+  // left to ask about its area.
+  if (!lineplan::InsideCompactRange(ends, max) || frame.pixels == nullptr) {
+    // Of the lines not inside, most miss the frame on one side.
+    if (!lineplan::MissesOnOneSide(ends, max)) DrawPlannedLine(ends, colour0, colour1);
+    return;
+  }
+  const __m128d delta = lineplan::EndDeltas(ends);
+  if (lineplan::IsSteep(delta)) {
+    DrawCompactLine<true>(ends, delta, colour0, colour1, frame);
+  } else {
+    DrawCompactLine<false>(ends, delta, colour0, colour1, frame);
   }
 }
 
