@@ -24,7 +24,7 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
 
 // Sprites of at most this many columns cost more to set up for the strips
 // of RunSpriteRows than to draw pixel group by pixel group.
-inline constexpr int32_t SmallSpriteColumns = 32;
+inline constexpr int32_t SmallSpriteColumns = 20;
 
 // RunSpriteRows for a sprite of at most SmallSpriteColumns columns.
 void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,

@@ -2,12 +2,15 @@
 // strips, lit spans and tint buffers than in its pixels, so it is drawn
 // straight from the plan.  Each row looks its texels up four pixels at a
 // time through the columns found once per call, tints them in registers
-// and adds them to the frame.
+// and adds them to the frame.  (A gather of eight texels with AVX2 is no
+// faster than four loads twice, so there is no wider path.)
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstddef>
+#include <utility>
 
 #include "raster/draw_plan_runs.h"
 #include "raster/frame_target.h"
@@ -39,49 +42,57 @@ inline void AddFour(uint32_t* pixels, __m128i light) {
   _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), light));
 }
 
-}  // namespace
+// The colour's three channels in 16-bit lanes, twice; the top lane is 0
+// so the pixel's top byte receives nothing.
+inline __m128i TintLanes(uint32_t colour) {
+  const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour & 0x00FFFFFFu)),
+                                         _mm_setzero_si128());
+  return _mm_unpacklo_epi64(tint, tint);
+}
 
-void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
-                        int32_t rowBegin, int32_t rowEnd) {
-  const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
-  const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;
-  if (jBegin >= jEnd) return;
+// u, u + step, u + 2 step, u + 3 step
+inline __m128i FourCoordinates(uint32_t u, uint32_t step) {
+  const __m128i one = _mm_cvtsi32_si128(static_cast<int>(step));
+  const __m128i two = _mm_slli_epi32(_mm_shuffle_epi32(one, 0), 1);
+  const __m128i second = _mm_slli_si128(one, 4);
+  return _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)),
+                       _mm_unpacklo_epi64(second, _mm_add_epi32(two, second)));
+}
 
+inline __m128i TexelColumns(__m128i u) {
+  return _mm_and_si128(_mm_srli_epi32(u, 16), _mm_set1_epi32(SpriteSize - 1));
+}
+
+// The rows jBegin..jEnd-1 of a sprite of Groups groups of four pixels, the
+// last of which holds one to four of the sprite's.  What the rows share is
+// read into locals first: the stores into the frame could otherwise be
+// taken to change the plan or the frame's record.
+template <int Groups>
+void RunGroupRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t jBegin,
+                  int32_t jEnd) {
+  constexpr int32_t last = (Groups - 1) * 4;
   const FrameTarget& frame = CurrentFrame;
-  // Groups of four pixels; the last holds one to four of the sprite's.
-  const int32_t last = (plan.columns - 1) & ~3;
+  const ptrdiff_t pitch = frame.pitch;
+  const uint32_t vStep = plan.vStep;
   const int32_t lastPixels = plan.columns - last;
-  // The texel column of every pixel, four at a time: the lanes past the
-  // sprite look up a texel of the row too, and receive no light.
-  alignas(16) int32_t column[SmallSpriteColumns];
-  {
-    const __m128i step = _mm_cvtsi32_si128(static_cast<int>(plan.uStep));
-    const __m128i step2 = _mm_slli_epi32(_mm_shuffle_epi32(step, 0), 1);
-    // u, u + step, u + 2 step, u + 3 step
-    __m128i u = _mm_add_epi32(
-        _mm_set1_epi32(static_cast<int>(plan.uStart)),
-        _mm_unpacklo_epi64(_mm_slli_si128(step, 4), _mm_add_epi32(step2, _mm_slli_si128(step, 4))));
-    const __m128i step4 = _mm_slli_epi32(step2, 1);
-    const __m128i texelMask = _mm_set1_epi32(SpriteSize - 1);
-    for (int32_t i = 0; i <= last; i += 4, u = _mm_add_epi32(u, step4)) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(column + i),
-                      _mm_and_si128(_mm_srli_epi32(u, 16), texelMask));
-    }
-  }
-  const __m128i lastLanes =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(FirstLanes + (4 - lastPixels)));
   // A last group that stays inside the frame row is added whole: its
   // lanes past the sprite add nothing.
   const bool lastFits = plan.x0 + last + 4 <= frame.width;
-  // The colour's three channels in 16-bit lanes, twice; the top lane is 0
-  // so the pixel's top byte receives nothing.
-  const __m128i tint1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour & 0x00FFFFFFu)),
-                                          _mm_setzero_si128());
-  const __m128i tint = _mm_unpacklo_epi64(tint1, tint1);
+  // The texel column of every pixel, four at a time: the lanes past the
+  // sprite look up a texel of the row too, and receive no light.
+  alignas(16) int32_t column[Groups * 4];
+  __m128i u = FourCoordinates(plan.uStart, plan.uStep);
+  const __m128i step4 = _mm_set1_epi32(static_cast<int>(plan.uStep * 4));
+  for (int32_t g = 0; g < Groups; ++g, u = _mm_add_epi32(u, step4)) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(column + 4 * g), TexelColumns(u));
+  }
+  const __m128i lastLanes =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(FirstLanes + (4 - lastPixels)));
+  const __m128i tint = TintLanes(colour);
 
-  uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * plan.vStep;
-  uint32_t* row = frame.pixels + static_cast<ptrdiff_t>(plan.y0 + jBegin) * frame.pitch + plan.x0;
-  for (int32_t j = jBegin; j < jEnd; ++j, v += plan.vStep, row += frame.pitch) {
+  uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * vStep;
+  uint32_t* row = frame.pixels + static_cast<ptrdiff_t>(plan.y0 + jBegin) * pitch + plan.x0;
+  for (int32_t j = jBegin; j < jEnd; ++j, v += vStep, row += pitch) {
     const uint32_t* const texels = sprite + TexelIndex(v) * SpriteSize;
     for (int32_t i = 0; i < last; i += 4) {
       AddFour(row + i, TintFour(PickFour(texels, column + i), tint));
@@ -106,6 +117,28 @@ void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sp
       *p = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
     }
   }
+}
+
+using GroupRowsRun = void (*)(const SpritePlan&, uint32_t, SpriteHandle, int32_t, int32_t);
+
+template <size_t... G>
+constexpr std::array<GroupRowsRun, sizeof...(G)> GroupRowsTable(std::index_sequence<G...>) {
+  return {&RunGroupRows<static_cast<int>(G) + 1>...};
+}
+
+static_assert(SmallSpriteColumns % 4 == 0);
+constexpr auto GroupRowsByGroups =
+    GroupRowsTable(std::make_index_sequence<SmallSpriteColumns / 4>());
+
+}  // namespace
+
+void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+                        int32_t rowBegin, int32_t rowEnd) {
+  // The plan's rows that lie in the window.
+  const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
+  const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;
+  if (jBegin >= jEnd) return;
+  GroupRowsByGroups[(plan.columns - 1) >> 2](plan, colour, sprite, jBegin, jEnd);
 }
 
 }  // namespace orvalune
