@@ -204,12 +204,22 @@ template <bool Steep>
     major = _mm_shuffle_ps(ends, ends, _MM_SHUFFLE(2, 3, 0, 1));
     delta = _mm_shuffle_pd(delta, delta, 1);
   }
+  // The differences once more in float.  Where both are exact, as for
+  // most wires (their ends lie within a factor of 2 of each other), inv and
+  // the slope come from float operations, which are shorter: the product
+  // of two floats is exact in double, so rounding it to float is the float
+  // product, and a quotient rounded to double and then to float is the
+  // float quotient (53 bits hold more than twice the 24 of a float plus
+  // two, which makes the double rounding harmless).
+  __m128 deltaF = _mm_sub_ps(_mm_movehl_ps(major, major), major);
+  const bool exact = _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtps_pd(deltaF), delta)) == 0x3;
   // 5. order along the major axis, colours travelling with their ends;
   // swapping the ends negates the differences, which is exact
   __m128 ordered = major;
   if (_mm_comigt_ss(major, _mm_movehl_ps(major, major))) {
     ordered = _mm_movelh_ps(_mm_movehl_ps(major, major), major);
     delta = _mm_xor_pd(delta, _mm_set1_pd(-0.0));
+    deltaF = _mm_xor_ps(deltaF, _mm_set1_ps(-0.0f));
     const uint32_t c = colour0;
     colour0 = colour1;
     colour1 = c;
@@ -221,10 +231,18 @@ template <bool Steep>
   const int32_t count = _mm_cvtsi128_si32(_mm_unpackhi_epi64(pixels, pixels)) - startPixel;
   if (count < 1) return false;
   const int32_t first = startPixel + 1;
-  const double spanA = _mm_cvtsd_f64(delta);
-  const double spanB = _mm_cvtsd_f64(_mm_unpackhi_pd(delta, delta));
-  const float inv = static_cast<float>(1.0 / spanA);
-  const float slope = static_cast<float>(spanB * inv);
+  float inv, slope;
+  if (exact) {
+    const float spanA = _mm_cvtss_f32(deltaF);  // > 0: the line crosses a whole pixel number
+    const float spanB = _mm_cvtss_f32(_mm_shuffle_ps(deltaF, deltaF, 1));
+    inv = 1.0f / spanA;
+    slope = spanB * inv;
+  } else {
+    const double spanA = _mm_cvtsd_f64(delta);
+    const double spanB = _mm_cvtsd_f64(_mm_unpackhi_pd(delta, delta));
+    inv = static_cast<float>(1.0 / spanA);
+    slope = static_cast<float>(spanB * inv);
+  }
   const float a0 = _mm_cvtss_f32(ordered);
   const float b0 = _mm_cvtss_f32(_mm_shuffle_ps(ordered, ordered, 1));
   // lead = first - A0 in float: from A0 >= 1 on, A0 lies within a factor
