@@ -213,8 +213,9 @@ struct GreyStrip {
 // first column, and for each piece the shuffle that picks each pixel's
 // texel there, or 0 (a selector byte with its top bit set) where the
 // texel lies in another piece.  Every group takes the same number of
-// pieces, the most any needs, so that the loop over them is unrolled;
-// pieces that would run past the row's end start lower.
+// pieces, as many as sixteen pixels' columns can span at the strip's
+// step, so that the loop over them is unrolled; pieces that would run
+// past the row's end start lower.
 struct GreySelectors {
   // Each selector twice over, for a shuffle of two texture rows at once.
   alignas(32) uint8_t select[ShuffleGroups][RowPieces][2 * ShuffleGroup];
@@ -223,62 +224,56 @@ struct GreySelectors {
   int32_t safeGroups;  // the groups that end inside the frame row
 };
 
-// The texel columns of a group's sixteen pixels in the order the tint
-// lays them out (pixels 0-3, 8-11, 4-7, 12-15), with 0xFF for pixels past
-// the strip's n.
-[[gnu::target("avx2")]] inline __m128i GroupColumns(uint32_t u, uint32_t step, int32_t first,
-                                                    int32_t n) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i coordinate =
-      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u + static_cast<uint32_t>(first) * step)),
-                       _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step))));
-  const __m256i next = _mm256_add_epi32(coordinate, _mm256_set1_epi32(static_cast<int>(8 * step)));
-  const __m256i columnMask = _mm256_set1_epi32(127);
-  // 16-bit columns: pixels 0-3, 8-11 in the low half, 4-7, 12-15 in the
-  // high one.
-  __m256i columns =
-      _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(coordinate, 16), columnMask),
-                          _mm256_and_si256(_mm256_srli_epi32(next, 16), columnMask));
-  const __m256i pixel = _mm256_setr_epi16(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
-  const __m256i past =
-      _mm256_cmpgt_epi16(_mm256_add_epi16(pixel, _mm256_set1_epi16(static_cast<int16_t>(first))),
-                         _mm256_set1_epi16(static_cast<int16_t>(n - 1)));
-  columns = _mm256_or_si256(columns, _mm256_and_si256(past, _mm256_set1_epi16(0xFF)));
-  // Bytes, and the two halves' low eight together.
-  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(columns, columns), 0x08);
-  return _mm256_castsi256_si128(bytes);
-}
-
 [[gnu::target("avx2")]] void BuildGreySelectors(const GreyStrip& strip, GreySelectors& s) {
   const int32_t n = strip.n;
   const int32_t groups = (n + ShuffleGroup - 1) / ShuffleGroup;
-  const auto columnAt = [&](int32_t i) {
-    return TexelIndex(strip.u + static_cast<uint32_t>(i) * strip.step);
-  };
-  const auto lastOf = [&](int32_t g) {
-    return (g + 1) * ShuffleGroup <= n ? (g + 1) * ShuffleGroup - 1 : n - 1;
-  };
-  s.pieces = 1;
-  for (int32_t g = 0; g < groups; ++g) {
-    const int32_t span = columnAt(lastOf(g)) - columnAt(g * ShuffleGroup) + 1;
-    const int32_t pieces = (span + 15) / 16;
-    if (pieces > s.pieces) s.pieces = pieces;
-  }
+  // Sixteen pixels' columns lie within (15 steps + 1) / 1 texel + 1 texels
+  // of one another, whatever the first one's fraction.
+  const uint64_t span = (uint64_t{OneTexel} - 1 + uint64_t{15} * strip.step) / OneTexel + 1;
+  s.pieces = span >= SpriteSize ? RowPieces : static_cast<int32_t>((span + 15) / 16);
   const int32_t room = strip.roomPixels / ShuffleGroup;
   s.safeGroups = room < groups ? room : groups;
+
+  // The coordinates of a group's pixels 0-7 and 8-15, a group further on
+  // each pass.
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i coordinate =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(strip.u)),
+                       _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(strip.step))));
+  const __m256i eightSteps = _mm256_set1_epi32(static_cast<int>(8 * strip.step));
+  const __m256i groupSteps = _mm256_set1_epi32(static_cast<int>(16 * strip.step));
+  const __m256i columnMask = _mm256_set1_epi32(127);
   const __m128i inPiece = _mm_set1_epi8(0x70);
+  uint32_t firstCoordinate = strip.u;
   for (int32_t g = 0; g < groups; ++g) {
+    // 16-bit columns: pixels 0-3, 8-11 in the low half, 4-7, 12-15 in the
+    // high one, which is the order the tint lays them out in.
+    __m256i columns = _mm256_packus_epi32(
+        _mm256_and_si256(_mm256_srli_epi32(coordinate, 16), columnMask),
+        _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(coordinate, eightSteps), 16),
+                         columnMask));
+    if ((g + 1) * ShuffleGroup > n) {
+      // Past the strip, a column no piece holds: those pixels pick 0.
+      const __m256i pixel = _mm256_setr_epi16(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
+      const __m256i past = _mm256_cmpgt_epi16(
+          pixel, _mm256_set1_epi16(static_cast<int16_t>(n - 1 - g * ShuffleGroup)));
+      columns = _mm256_or_si256(columns, _mm256_and_si256(past, _mm256_set1_epi16(0xFF)));
+    }
+    // Bytes, and the two halves' low eight together.
+    const __m128i bytes = _mm256_castsi256_si128(
+        _mm256_permute4x64_epi64(_mm256_packus_epi16(columns, columns), 0x08));
+    coordinate = _mm256_add_epi32(coordinate, groupSteps);
+
     // The pieces start at the group's first column, or lower where they
     // would run past the row's end.
-    int32_t first = columnAt(g * ShuffleGroup);
+    int32_t first = TexelIndex(firstCoordinate);
+    firstCoordinate += 16 * strip.step;
     if (first + 16 * s.pieces > SpriteSize) first = SpriteSize - 16 * s.pieces;
     s.pieceOffset[g] = static_cast<uint8_t>(first);
-    const __m128i columns = GroupColumns(strip.u, strip.step, g * ShuffleGroup, n);
     for (int32_t p = 0; p < s.pieces; ++p) {
       // This piece's columns become 0x70..0x7F, whose low four bits pick
       // the texel; any other column, and 0xFF, reaches 0x80 or more.
-      const __m128i offset =
-          _mm_sub_epi8(columns, _mm_set1_epi8(static_cast<char>(first + 16 * p)));
+      const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(first + 16 * p)));
       _mm256_store_si256(reinterpret_cast<__m256i*>(s.select[g][p]),
                          _mm256_broadcastsi128_si256(_mm_adds_epu8(offset, inPiece)));
     }
@@ -465,8 +460,14 @@ template <int Pieces>
     } else {
       for (; g < safeEnd; ++g) {
         const GroupLight light = LightOf<Pieces>(s, g, texels, tint);
-        for (int32_t r = 0; r < rows; ++r)
-          AddLight(rowPixels + r * pitch + g * ShuffleGroup, light);
+        // Two rows a pass: the loop costs as much as an add.
+        uint32_t* p = rowPixels + g * ShuffleGroup;
+        int32_t r = 0;
+        for (; r + 2 <= rows; r += 2, p += 2 * pitch) {
+          AddLight(p, light);
+          AddLight(p + pitch, light);
+        }
+        if (r < rows) AddLight(p, light);
       }
     }
     for (; g < lit.end; ++g) {
