@@ -632,14 +632,10 @@ int32_t StripLength(uint32_t u, uint32_t step, int32_t n) {
   return beforeWrap < static_cast<uint32_t>(n) ? static_cast<int32_t>(beforeWrap) : n;
 }
 
-}  // namespace
-
-void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t rowBegin,
-                   int32_t rowEnd) {
-  if (plan.columns <= SmallSpriteColumns) {
-    RunSmallSpriteRows(plan, colour, sprite, rowBegin, rowEnd);
-    return;
-  }
+// A sprite too wide for the small sprites' loops, strip by strip; out of
+// line, so that a small sprite does not pay for its stack.
+[[gnu::noinline]] void RunSpriteStrips(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+                                       int32_t rowBegin, int32_t rowEnd) {
   // The plan's rows that lie in the window.
   const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
   const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;
@@ -745,6 +741,17 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
       uint32_t* row = stripStart + static_cast<ptrdiff_t>(plan.y0 + j) * frame.pitch;
       AddLitRows(row + lit.begin, frame.pitch, rows, tinted + lit.begin, lit.end - lit.begin, wide);
     }
+  }
+}
+
+}  // namespace
+
+void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t rowBegin,
+                   int32_t rowEnd) {
+  if (plan.columns <= SmallSpriteColumns) {
+    RunSmallSpriteRows(plan, colour, sprite, rowBegin, rowEnd);
+  } else {
+    RunSpriteStrips(plan, colour, sprite, rowBegin, rowEnd);
   }
 }
 
