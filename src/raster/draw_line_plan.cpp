@@ -143,9 +143,14 @@ int32_t Channel(uint32_t colour, int lane) {
 
 namespace lineplan {
 
-bool PlanPixelLine(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan) {
+namespace {
+
+// Inline in both entries: a banded frame plans every line it draws with
+// PlanLine.
+[[gnu::always_inline]] inline bool PlanFromPixelEnds(__m128 ends, __m128 scales, uint32_t colour0,
+                                                     uint32_t colour1, LinePlan& plan) {
   const FrameTarget& frame = CurrentFrame;
-  const __m128 max = FrameMax(FrameScales(frame));
+  const __m128 max = FrameMax(scales);
   // Nearly every wire lies inside the frame, and of the others most miss
   // it on one side.  Inside, the frame has width and height; its pixels
   // are all that is left to ask about its area.
@@ -171,13 +176,19 @@ bool PlanPixelLine(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& pl
                       plan);
 }
 
+}  // namespace
+
+bool PlanPixelLine(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan) {
+  return PlanFromPixelEnds(ends, FrameScales(CurrentFrame), colour0, colour1, plan);
+}
+
 }  // namespace lineplan
 
 bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
               LinePlan& plan) {
-  return lineplan::PlanPixelLine(
-      lineplan::PixelEnds(x0, y0, x1, y1, lineplan::FrameScales(CurrentFrame)), colour0, colour1,
-      plan);
+  const __m128 scales = lineplan::FrameScales(CurrentFrame);
+  return lineplan::PlanFromPixelEnds(lineplan::PixelEnds(x0, y0, x1, y1, scales), scales, colour0,
+                                     colour1, plan);
 }
 
 #else
