@@ -14,13 +14,14 @@ uint32_t StarSprite[SpriteTexels];
 
 namespace {
 
-TexelSpan GlowSpans[SpriteSize];
-TexelSpan DiscSpans[SpriteSize];
-TexelSpan StarSpans[SpriteSize];
-// Aligned so that each row fills two whole cache lines.
-alignas(64) uint8_t GlowGrey[SpriteTexels];
-alignas(64) uint8_t DiscGrey[SpriteTexels];
-alignas(64) uint8_t StarGrey[SpriteTexels];
+// What is found of each of the three sprites when they are built, in the
+// order GlowSprite, DiscSprite, StarSprite.
+struct KnownSprite {
+  TexelSpan spans[SpriteSize];
+  // Aligned so that each row fills two whole cache lines.
+  alignas(64) uint8_t grey[SpriteTexels];
+};
+KnownSprite Known[3];
 bool SpansBuilt = false;
 
 LaneEntry FourLanes(int32_t value) {
@@ -103,29 +104,34 @@ void BuildRasterTables() {
   BuildSprite(GlowSprite, GlowTexel);
   BuildSprite(DiscSprite, DiscTexel);
   BuildSprite(StarSprite, StarTexel);
-  FindSpans(GlowSprite, GlowSpans);
-  FindSpans(DiscSprite, DiscSpans);
-  FindSpans(StarSprite, StarSpans);
-  PackGrey(GlowSprite, GlowGrey);
-  PackGrey(DiscSprite, DiscGrey);
-  PackGrey(StarSprite, StarGrey);
+  const uint32_t* const sprites[] = {GlowSprite, DiscSprite, StarSprite};
+  for (int i = 0; i < 3; ++i) {
+    FindSpans(sprites[i], Known[i].spans);
+    PackGrey(sprites[i], Known[i].grey);
+  }
   SpansBuilt = true;
 }
 
-const TexelSpan* NonZeroSpans(SpriteHandle sprite) {
+namespace {
+
+const KnownSprite* KnownOf(SpriteHandle sprite) {
   if (!SpansBuilt) return nullptr;
-  if (sprite == GlowSprite) return GlowSpans;
-  if (sprite == DiscSprite) return DiscSpans;
-  if (sprite == StarSprite) return StarSpans;
+  if (sprite == GlowSprite) return &Known[0];
+  if (sprite == DiscSprite) return &Known[1];
+  if (sprite == StarSprite) return &Known[2];
   return nullptr;
 }
 
+}  // namespace
+
+const TexelSpan* NonZeroSpans(SpriteHandle sprite) {
+  const KnownSprite* known = KnownOf(sprite);
+  return known != nullptr ? known->spans : nullptr;
+}
+
 const uint8_t* GreyTexels(SpriteHandle sprite) {
-  if (!SpansBuilt) return nullptr;
-  if (sprite == GlowSprite) return GlowGrey;
-  if (sprite == DiscSprite) return DiscGrey;
-  if (sprite == StarSprite) return StarGrey;
-  return nullptr;
+  const KnownSprite* known = KnownOf(sprite);
+  return known != nullptr ? known->grey : nullptr;
 }
 
 uint32_t ScalePackedColor(uint32_t colour, int32_t k) {
