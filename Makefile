@@ -13,7 +13,7 @@ BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng
   libsdl2-dev libasound2-dev
 # Only the tests need these: the window tests run the player in a virtual X
 # server, and one listens to a private sound server's output through its monitor.
-TEST_PACKAGES := xvfb xauth pulseaudio
+TEST_PACKAGES := xvfb pulseaudio
 
 .PHONY: all deps test-deps configure build demo test test-sanitize fuzz bench format format-check clean
 

@@ -1,6 +1,6 @@
 // play and live run end to end: in a virtual X server (Xvfb) with SDL's
 // dummy sound driver, which plays and captures in real time with no sound
-// card.  Skipped where xvfb-run is not installed.
+// card.  Skipped where Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,43 +31,70 @@ bool HaveProgram(const std::string& name) {
   return false;
 }
 
-#define REQUIRE_XVFB()                                                                       \
-  if (!HaveProgram("xvfb-run")) {                                                            \
-    GTEST_SKIP() << "xvfb-run is not installed (Debian's xvfb and xauth): the window tests " \
-                    "need a virtual X server";                                               \
+#define REQUIRE_XVFB()                                                                        \
+  if (!HaveProgram("Xvfb")) {                                                                 \
+    GTEST_SKIP() << "Xvfb is not installed (Debian's xvfb): the window tests need a virtual " \
+                    "X server";                                                               \
   }
 
-// The player's arguments run in a fresh Xvfb, with the dummy sound driver.
-// Each test process starts looking for a free display at a number of its
-// own, so that tests run side by side do not race for the same one.
-//
-// In the sanitizer build, leak checking is off for these runs: the X11,
-// D-Bus and driver libraries that SDL loads keep a few small allocations
-// to the end, some in libraries SDL has unloaded by then, which no
-// suppression can name.  The player's own code is leak-checked by the
-// runs that open no window.
-//
-// program replaces the player as what is run, when given.
-// Runs started together by one test give each a different slot.  env
-// holds further NAME=VALUE settings, which win over the ones above.
-std::vector<std::string> InXvfb(const std::vector<std::string>& args,
-                                const std::vector<std::string>& program = {}, int slot = 0,
-                                const std::vector<std::string>& env = {}) {
-  std::vector<std::string> argv = {"env", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
-  argv.insert(argv.end(), env.begin(), env.end());
-  const std::vector<std::string> xvfb = {
-      "xvfb-run", "-a",
-      "-n",       std::to_string(100 + (getpid() % 8000) * 8 + slot),
-      "-s",       "-screen 0 1024x768x24"};
-  argv.insert(argv.end(), xvfb.begin(), xvfb.end());
-  if (program.empty()) {
+// A virtual X server of the test's own, on the first display number free
+// when it starts (the server takes it by its lock file, so tests run side
+// by side never share one), with a 1024x768 screen.  Every program a test
+// runs connects to it directly: nothing stands between the test and the
+// player's own exit status and error output.
+class VirtualDisplay {
+ public:
+  VirtualDisplay()
+      : server_(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen",
+                                         "0", "1024x768x24"}) {
+    // The server prints its display number once it accepts connections;
+    // a loaded machine, above all under the sanitizers, may take seconds.
+    for (int tries = 0; tries < 400 && name_.empty(); ++tries) {
+      const std::string said = server_.OutputSoFar();
+      if (said.find('\n') != std::string::npos) {
+        name_ = ":" + said.substr(0, said.find('\n'));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+    }
+  }
+  // Stopped so that it removes its lock file and socket.
+  ~VirtualDisplay() {
+    server_.Signal(SIGTERM);
+    server_.Wait();
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  bool ready() const { return !name_.empty(); }
+
+  // The player's arguments, run on this display with the dummy sound
+  // driver; env holds further NAME=VALUE settings, which win over those.
+  //
+  // In the sanitizer build, leak checking is off for these runs: the X11,
+  // D-Bus and driver libraries that SDL loads keep a few small allocations
+  // to the end, some in libraries SDL has unloaded by then, which no
+  // suppression can name.  The player's own code is leak-checked by the
+  // runs that open no window.
+  std::vector<std::string> Player(const std::vector<std::string>& args,
+                                  const std::vector<std::string>& env = {}) const {
+    std::vector<std::string> argv = {"env", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                     "DISPLAY=" + name_};
+    argv.insert(argv.end(), env.begin(), env.end());
     argv.push_back(PlayerPath());
     argv.insert(argv.end(), args.begin(), args.end());
-  } else {
-    argv.insert(argv.end(), program.begin(), program.end());
+    return argv;
   }
-  return argv;
-}
+
+ private:
+  RunningProgram server_;
+  std::string name_;
+};
+
+// Starts the test's virtual display, or fails the test where it does not come up.
+#define START_DISPLAY(display) \
+  REQUIRE_XVFB();              \
+  VirtualDisplay display;      \
+  ASSERT_TRUE(display.ready()) << "the test's virtual X server did not start"
 
 struct Image {
   int width = 0, height = 0;
@@ -102,11 +129,11 @@ Image ReadPng(const std::string& path) {
 }
 
 TEST(LivePlay, DemoRunsDrawsAndWritesTheLastFrame) {
-  REQUIRE_XVFB();
+  START_DISPLAY(display);
   ScratchFolder folder;
   const ProcessResult run =
-      RunProgram(InXvfb({"play", "--demo", "--frames", "180", "--size", "320x180", "--screenshot",
-                         folder / "out.png", "--stats"}));
+      RunProgram(display.Player({"play", "--demo", "--frames", "180", "--size", "320x180",
+                                 "--screenshot", folder / "out.png", "--stats"}));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("window \"The demo track \u2014 Orvalune\""), std::string::npos)
       << run.out;
@@ -119,11 +146,11 @@ TEST(LivePlay, DemoRunsDrawsAndWritesTheLastFrame) {
 }
 
 TEST(LivePlay, FramesFollowAResize) {
-  REQUIRE_XVFB();
+  START_DISPLAY(display);
   ScratchFolder folder;
-  const ProcessResult run =
-      RunProgram(InXvfb({"play", "--demo", "--size", "320x180", "--frames", "60", "--test-resize",
-                         "20:400x300", "--screenshot", folder / "out.png"}));
+  const ProcessResult run = RunProgram(
+      display.Player({"play", "--demo", "--size", "320x180", "--frames", "60", "--test-resize",
+                      "20:400x300", "--screenshot", folder / "out.png"}));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("resized: frame"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("drawn at 400x300"), std::string::npos) << run.out;
@@ -145,11 +172,11 @@ std::vector<int16_t> Tone(double seconds) {
 }
 
 TEST(LivePlay, TheFullscreenKeyDrawsAtTheScreensSize) {
-  REQUIRE_XVFB();
+  START_DISPLAY(display);
   ScratchFolder folder;
   const ProcessResult run =
-      RunProgram(InXvfb({"play", "--demo", "--size", "160x90", "--frames", "40", "--test-keys",
-                         "10:f", "--screenshot", folder / "out.png"}));
+      RunProgram(display.Player({"play", "--demo", "--size", "160x90", "--frames", "40",
+                                 "--test-keys", "10:f", "--screenshot", folder / "out.png"}));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const Image shot = ReadPng(folder / "out.png");
   // The virtual screen is 1024x768.
@@ -158,7 +185,7 @@ TEST(LivePlay, TheFullscreenKeyDrawsAtTheScreensSize) {
 }
 
 TEST(LivePlay, AShortFileEndsOnItsOwnWithStats) {
-  REQUIRE_XVFB();
+  START_DISPLAY(display);
   ScratchFolder folder;
   WriteWav(folder / "tone.wav", 44100, 2, Tone(0.6));
   // Tagged, for the window's title.
@@ -168,7 +195,7 @@ TEST(LivePlay, AShortFileEndsOnItsOwnWithStats) {
             0);
   const auto started = std::chrono::steady_clock::now();
   const ProcessResult run =
-      RunProgram(InXvfb({"play", folder / "tone.flac", "--size", "160x90", "--stats"}));
+      RunProgram(display.Player({"play", folder / "tone.flac", "--size", "160x90", "--stats"}));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -188,7 +215,7 @@ double StoppedAt(const ProcessResult& run) {
 }
 
 TEST(LivePlay, KeysSeekAndPause) {
-  REQUIRE_XVFB();
+  START_DISPLAY(display);
   // 60 frames, a second at 60 frames a second, with keys pressed on the way.
   const std::vector<std::string> keys = {
       "",                  // 0: plain
@@ -203,7 +230,7 @@ TEST(LivePlay, KeysSeekAndPause) {
     std::vector<std::string> args = {"play",   "--demo", "--frames", "60",
                                      "--size", "96x54",  "--stats"};
     if (!keys[i].empty()) args.insert(args.end(), {"--test-keys", keys[i]});
-    runs.push_back(std::make_unique<RunningProgram>(InXvfb(args, {}, static_cast<int>(i))));
+    runs.push_back(std::make_unique<RunningProgram>(display.Player(args)));
   }
   std::vector<double> stopped;
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -224,39 +251,32 @@ TEST(LivePlay, KeysSeekAndPause) {
 }
 
 TEST(LivePlay, CtrlCStopsCleanly) {
-  REQUIRE_XVFB();
-  ScratchFolder folder;
-  // xvfb-run does not pass signals on, so the player's own process id is
-  // written out, and Ctrl-C goes to it as a terminal would send it.  Its
-  // exit status is written out too: xvfb-run's own can tell of its clean-up.
-  RunningProgram player(InXvfb(
-      {}, {"sh", "-c",
-           "\"$0\" play --demo --size 160x90 & echo $! >\"$1\"; wait $!; echo $? >\"$1.status\"",
-           PlayerPath(), folder / "pid"}));
-  int pid = 0;
-  for (int tries = 0; tries < 100 && pid == 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream(folder / "pid") >> pid;
+  START_DISPLAY(display);
+  // Ctrl-C goes to the player as a terminal would send it, once its frame
+  // loop has begun (the window's line is its sign).
+  RunningProgram player(display.Player({"play", "--demo", "--size", "160x90", "--stats"}));
+  for (int tries = 0; tries < 400 && player.OutputSoFar().find("window ") == std::string::npos;
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  ASSERT_GT(pid, 0) << "the player did not start";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  kill(pid, SIGINT);
+  ASSERT_NE(player.OutputSoFar().find("window "), std::string::npos) << "the player did not start";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  player.Signal(SIGINT);
   const ProcessResult run = player.Wait();
-  int status = -1;
-  std::ifstream(folder / "pid.status") >> status;
-  EXPECT_EQ(status, 130) << run.err;
-  EXPECT_NE(run.err.find("orvalune: interrupted\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitStatus, 130) << run.err;
+  EXPECT_EQ(run.err, "orvalune: interrupted\n");
 }
 
 TEST(LiveInput, DummyCaptureDeviceRuns) {
-  REQUIRE_XVFB();
+  START_DISPLAY(display);
   ScratchFolder folder;
-  const ProcessResult run = RunProgram(
-      InXvfb({"live", "--frames", "30", "--size", "160x90", "--screenshot", folder / "live.png"}));
+  const ProcessResult run = RunProgram(display.Player(
+      {"live", "--frames", "30", "--size", "160x90", "--screenshot", folder / "live.png"}));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(ReadPng(folder / "live.png").width, 160);
 
-  const ProcessResult unknown = RunProgram(InXvfb({"live", "--device", "no such microphone"}));
+  const ProcessResult unknown =
+      RunProgram(display.Player({"live", "--device", "no such microphone"}));
   EXPECT_EQ(unknown.exitStatus, 1);
   EXPECT_NE(unknown.err.find("no capture device is called 'no such microphone'"), std::string::npos)
       << unknown.err;
@@ -314,7 +334,7 @@ int FramesWithSound(const ProcessResult& run) {
 }
 
 TEST(LiveInput, TheMonitorOfAnOutputHearsWhatIsPlaying) {
-  REQUIRE_XVFB();
+  START_DISPLAY(display);
   if (!HaveProgram("pulseaudio")) GTEST_SKIP() << "pulseaudio is not installed";
   PrivatePulseServer pulse;
   ASSERT_TRUE(pulse.ready()) << "the test's PulseAudio server did not start";
@@ -327,7 +347,7 @@ TEST(LiveInput, TheMonitorOfAnOutputHearsWhatIsPlaying) {
   for (const std::string& setting : pulse.Env()) list.push_back(setting);
   list.insert(list.end(), {PlayerPath(), "live", "--list-devices"});
   RunningProgram listing(list);
-  const ProcessResult quiet = RunProgram(InXvfb(listen("10"), {}, 0, pulse.Env()));
+  const ProcessResult quiet = RunProgram(display.Player(listen("10"), pulse.Env()));
   ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
   EXPECT_EQ(FramesWithSound(quiet), 0) << quiet.out;
   const ProcessResult listed = listing.Wait();
@@ -341,23 +361,23 @@ TEST(LiveInput, TheMonitorOfAnOutputHearsWhatIsPlaying) {
   ScratchFolder folder;
   WriteWav(folder / "tone.wav", 44100, 2, Tone(2.0));
   RunningProgram player(
-      InXvfb({"play", folder / "tone.wav", "--size", "96x54"}, {}, 1, pulse.Env()));
-  const ProcessResult heard = RunProgram(InXvfb(listen("120"), {}, 2, pulse.Env()));
+      display.Player({"play", folder / "tone.wav", "--size", "96x54"}, pulse.Env()));
+  const ProcessResult heard = RunProgram(display.Player(listen("120"), pulse.Env()));
   ASSERT_EQ(heard.exitStatus, 0) << heard.err;
   EXPECT_GE(FramesWithSound(heard), 5) << heard.out;
   EXPECT_EQ(player.Wait().exitStatus, 0);
 }
 
 TEST(LiveErrors, ALostSoundServerEndsBothCommandsWithOneLine) {
-  REQUIRE_XVFB();
+  START_DISPLAY(display);
   if (!HaveProgram("pulseaudio")) GTEST_SKIP() << "pulseaudio is not installed";
   PrivatePulseServer pulse;
   ASSERT_TRUE(pulse.ready()) << "the test's PulseAudio server did not start";
   // Ten seconds each once started, should the loss go unnoticed.
   RunningProgram player(
-      InXvfb({"play", "--demo", "--frames", "600", "--size", "96x54"}, {}, 0, pulse.Env()));
-  RunningProgram listener(InXvfb(
-      {"live", "--device", "monitor", "--frames", "600", "--size", "96x54"}, {}, 1, pulse.Env()));
+      display.Player({"play", "--demo", "--frames", "600", "--size", "96x54"}, pulse.Env()));
+  RunningProgram listener(display.Player(
+      {"live", "--device", "monitor", "--frames", "600", "--size", "96x54"}, pulse.Env()));
   // The server goes once both are playing and listening, however long they
   // took to start, and not so late that they have finished.
   ASSERT_TRUE(pulse.WaitForStreams(1, 1)) << "the two programs never reached the server";

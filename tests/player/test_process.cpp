@@ -66,6 +66,8 @@ void RunningProgram::Signal(int signal) {
   if (pid_ > 0) kill(pid_, signal);
 }
 
+std::string RunningProgram::OutputSoFar() const { return ReadWhole(capture_ / "out"); }
+
 ProcessResult RunningProgram::Wait() {
   ProcessResult result;
   if (pid_ <= 0) {

@@ -23,6 +23,8 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   void Signal(int signal);
+  // What the program has written to its standard output so far.
+  std::string OutputSoFar() const;
   ProcessResult Wait();
 
  private:
