@@ -26,8 +26,9 @@ void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
 // of RunSpriteRows than to draw pixel group by pixel group.
 inline constexpr int32_t SmallSpriteColumns = 20;
 
-// RunSpriteRows for a sprite of at most SmallSpriteColumns columns.
+// RunSpriteRows for a sprite of at most SmallSpriteColumns columns: the
+// plan's rows jBegin..jEnd-1 (counted from its first), jBegin < jEnd.
 void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
-                        int32_t rowBegin, int32_t rowEnd);
+                        int32_t jBegin, int32_t jEnd);
 
 }  // namespace orvalune

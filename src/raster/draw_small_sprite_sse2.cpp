@@ -133,11 +133,7 @@ constexpr auto GroupRowsByGroups =
 }  // namespace
 
 void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
-                        int32_t rowBegin, int32_t rowEnd) {
-  // The plan's rows that lie in the window.
-  const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
-  const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;
-  if (jBegin >= jEnd) return;
+                        int32_t jBegin, int32_t jEnd) {
   GroupRowsByGroups[(plan.columns - 1) >> 2](plan, colour, sprite, jBegin, jEnd);
 }
 

@@ -632,14 +632,11 @@ int32_t StripLength(uint32_t u, uint32_t step, int32_t n) {
   return beforeWrap < static_cast<uint32_t>(n) ? static_cast<int32_t>(beforeWrap) : n;
 }
 
-// A sprite too wide for the small sprites' loops, strip by strip; out of
-// line, so that a small sprite does not pay for its stack.
+// A sprite too wide for the small sprites' loops, strip by strip, in the
+// plan's rows jBegin..jEnd-1; out of line, so that a small sprite does not
+// pay for its stack.
 [[gnu::noinline]] void RunSpriteStrips(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
-                                       int32_t rowBegin, int32_t rowEnd) {
-  // The plan's rows that lie in the window.
-  const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
-  const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;
-  if (jBegin >= jEnd) return;
+                                       int32_t jBegin, int32_t jEnd) {
   const int64_t rows = jEnd - jBegin;
 
   const FrameTarget& frame = CurrentFrame;
@@ -655,8 +652,9 @@ int32_t StripLength(uint32_t u, uint32_t step, int32_t n) {
   const bool large = static_cast<int64_t>(plan.columns) * rows >= MinIndexedPixels;
   const TexelSpan* const knownSpans = NonZeroSpans(sprite);
   const TexelSpan* const spans = large ? knownSpans : nullptr;
+#if defined(ORVALUNE_SPRITE_AVX2)
   const uint8_t* const grey = GreyTexels(sprite);
-  (void)grey;
+#endif
   const bool magnified = static_cast<uint64_t>(plan.uStep) * MinRunPixels <= OneTexel;
 
   alignas(16) uint8_t column[StripColumns + TintGroup];
@@ -748,10 +746,14 @@ int32_t StripLength(uint32_t u, uint32_t step, int32_t n) {
 
 void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t rowBegin,
                    int32_t rowEnd) {
+  // The plan's rows that lie in the window.
+  const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
+  const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;
+  if (jBegin >= jEnd) return;
   if (plan.columns <= SmallSpriteColumns) {
-    RunSmallSpriteRows(plan, colour, sprite, rowBegin, rowEnd);
+    RunSmallSpriteRows(plan, colour, sprite, jBegin, jEnd);
   } else {
-    RunSpriteStrips(plan, colour, sprite, rowBegin, rowEnd);
+    RunSpriteStrips(plan, colour, sprite, jBegin, jEnd);
   }
 }
 
