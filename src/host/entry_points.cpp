@@ -8,6 +8,13 @@
 
 namespace orvalune {
 
+namespace {
+
+// What the analyser hears when a host passes no audio record: silence.
+constexpr AudioFrame Silence{};
+
+}  // namespace
+
 void Initialize() {
   // 1. mesh colouring start-up (its random grids)
   Coloring.Start();
@@ -43,7 +50,7 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
       driver.phases, Analyzer, ticks, Director.MidBandFlag, Director.OverlayQuietFlag);
 
   // 7-8. spectrum analyser: Analyze, then Tick x ticks
-  Analyzer.Analyze(&frame->spectrum[0][0]);
+  Analyzer.Analyze(&(frame != nullptr ? frame : &Silence)->spectrum[0][0]);
   for (int32_t t = 0; t < ticks; ++t) Analyzer.Tick();
   // 9-10. tunnel: Tick x ticks, BuildMesh(1.0, travelPhase)
   for (int32_t t = 0; t < ticks; ++t) TheTunnel.Tick(controls);

@@ -195,12 +195,13 @@ int32_t BandRowsFor(const FrameTarget& frame) {
 
 void BeginBandedDrawing(int32_t bandRows, bool clearFirst) {
   FinishBandedDrawing();
-  // So many rows a band that the bands stay countable on the tallest frames.
-  const int32_t fewest = (CurrentFrame.height + MaxBands - 1) / MaxBands;
   if (!CanDrawInBands || bandRows <= 0 || !CurrentFrame.HasArea()) {
     if (clearFirst) CurrentFrame.Clear();
     return;
   }
+  // So many rows a band that the bands stay countable on the tallest frames.
+  const auto fewest =
+      static_cast<int32_t>((static_cast<int64_t>(CurrentFrame.height) + MaxBands - 1) / MaxBands);
   queue.bandRows = bandRows < fewest ? fewest : bandRows;
   queue.clearPending = clearFirst;
   queue.lines.count = 0;

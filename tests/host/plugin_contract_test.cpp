@@ -61,6 +61,10 @@ struct RunOptions {
   int frames = 120;
   uint8_t headerFill = 0;
   bool callSettings = false;
+  // Frames from this one on hear silence, passed as a zeroed record or,
+  // with withoutRecord, as no record at all.
+  int silentFrom = INT32_MAX;
+  bool withoutRecord = false;
 };
 
 // Renders a synthetic spectrum on a 16-17 ms virtual clock and hashes every
@@ -77,14 +81,17 @@ uint64_t HashedRun(Plugin& plugin, const RunOptions& options) {
     std::memset(frame.hostData, options.headerFill, sizeof frame.hostData);
     for (int ch = 0; ch < 2; ++ch) {
       for (int bin = 0; bin < 256; ++bin) {
-        frame.spectrum[ch][bin] = static_cast<uint8_t>((bin * 7 + i * (ch + 3)) % 200);
+        frame.spectrum[ch][bin] =
+            i >= options.silentFrom ? 0 : static_cast<uint8_t>((bin * 7 + i * (ch + 3)) % 200);
       }
     }
     if (options.callSettings) {
       plugin.module->saveSettings();
       plugin.module->openSettings();
     }
-    if (plugin.module->render(pixels.data(), width, height, width, &frame) != 1) return 0;
+    const OrvaluneAudioFrame* record =
+        i >= options.silentFrom && options.withoutRecord ? nullptr : &frame;
+    if (plugin.module->render(pixels.data(), width, height, width, record) != 1) return 0;
     hash = HashFrame(hash, pixels);
     virtualMillis += (i % 3 == 0) ? 16u : 17u;
   }
@@ -144,12 +151,20 @@ TEST(PluginContract, EmptyAndDegenerateFramesAreAccepted) {
     struct Size {
       int width, height, pitch;
     };
-    for (const Size s :
-         {Size{0, 0, 0}, Size{0, 10, 0}, Size{10, 0, 10}, Size{-5, 3, 0}, Size{3, -5, 3}}) {
+    // Sizes with nothing to draw, the largest of them among them (no sum of
+    // a size may overflow before the frame is found empty).
+    for (const Size s : {Size{0, 0, 0}, Size{0, 10, 0}, Size{10, 0, 10}, Size{-5, 3, 0},
+                         Size{3, -5, 3}, Size{0, INT32_MAX, 0}, Size{INT32_MAX, 0, INT32_MAX},
+                         Size{INT32_MIN, INT32_MAX, INT32_MIN}}) {
       for (int i = 0; i < 3; ++i) {
         if (plugin.module->render(&untouched, s.width, s.height, s.pitch, &frame) != 1) return 0;
         virtualMillis += 16;
       }
+    }
+    // No pixels at all, whatever the size says.
+    for (int i = 0; i < 3; ++i) {
+      if (plugin.module->render(nullptr, 640, 480, 640, &frame) != 1) return 0;
+      virtualMillis += 16;
     }
     return untouched == 0x12345678u ? 1 : 0;
   });
@@ -165,6 +180,15 @@ TEST(PluginContract, SameInputGivesSameFramesWhateverTheHeaderHolds) {
   ASSERT_NE(plain, 0u);
   EXPECT_EQ(otherHeader, plain);
   EXPECT_EQ(withSettings, plain);
+}
+
+TEST(PluginContract, NoAudioRecordIsHeardAsSilence) {
+  const uint64_t zeroed =
+      InFreshProcess([](Plugin& p) { return HashedRun(p, {.silentFrom = 60}); });
+  const uint64_t missing = InFreshProcess(
+      [](Plugin& p) { return HashedRun(p, {.silentFrom = 60, .withoutRecord = true}); });
+  ASSERT_NE(zeroed, 0u);
+  EXPECT_EQ(missing, zeroed);
 }
 
 }  // namespace
