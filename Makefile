@@ -7,6 +7,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# Warnings as errors: ON in CI and for developers, OFF for a user's build.
+WERROR ?= OFF
 
 BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev \
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg \
@@ -15,7 +17,8 @@ BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng
 # server, and one listens to a private sound server's output through its monitor.
 TEST_PACKAGES := xvfb pulseaudio
 
-.PHONY: all deps test-deps configure build demo test test-sanitize fuzz bench format format-check clean
+.PHONY: all deps test-deps configure build demo test test-sanitize fuzz user-builds bench format \
+  format-check clean
 
 all: build
 
@@ -26,7 +29,8 @@ test-deps:
 	@tools/install-deps.sh $(TEST_PACKAGES)
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVALUNE_WERROR=$(WERROR) \
+	  $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -48,9 +52,25 @@ fuzz:
 	@tools/install-deps.sh $(BUILD_PACKAGES) clang libclang-rt-14-dev
 	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALUNE_FUZZ=ON -DORVALUNE_SANITIZE=ON \
-	  -DORVALUNE_BUILD_TESTS=OFF -DORVALUNE_BUILD_BENCHMARKS=OFF -DORVALUNE_BUILD_TOOLS=OFF >/dev/null
+	  -DORVALUNE_BUILD_TESTS=OFF -DORVALUNE_BUILD_BENCHMARKS=OFF -DORVALUNE_BUILD_TOOLS=OFF \
+	  -DORVALUNE_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@tools/run-fuzzers.sh build-fuzz/tests/fuzz tests/fuzz/corpus $(FUZZ_SECONDS)
+
+# The player and the plug-in as a user builds them, in the build types and
+# with the compilers a user may choose (warnings stay warnings there).
+USER_BUILDS := Release:g++ Debug:g++ Release:clang++
+user-builds: deps
+	@tools/install-deps.sh clang
+	@for build in $(USER_BUILDS); do \
+	  type=$${build%%:*}; compiler=$${build##*:}; dir=build-user/$$type-$$compiler; \
+	  echo "== user build: $$type with $$compiler"; \
+	  mkdir -p $$dir; \
+	  { cmake -S . -B $$dir -DCMAKE_BUILD_TYPE=$$type -DCMAKE_CXX_COMPILER=$$compiler \
+	      -DORVALUNE_BUILD_TESTS=OFF -DORVALUNE_BUILD_BENCHMARKS=OFF && \
+	    cmake --build $$dir -j $(JOBS) --target orvalune; } >$$dir/build.log 2>&1 || \
+	    { tail -n 40 $$dir/build.log; exit 1; }; \
+	done
 
 bench: build
 	@$(BUILD_DIR)/bench/orvalune_bench
@@ -64,4 +84,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
-	@rm -rf build build-sanitize build-fuzz
+	@rm -rf build build-sanitize build-fuzz build-user

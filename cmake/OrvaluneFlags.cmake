@@ -10,6 +10,9 @@ add_library(orvalune_warnings INTERFACE)
 target_compile_options(orvalune_warnings INTERFACE -Wall -Wextra)
 if(ORVALUNE_WERROR)
   target_compile_options(orvalune_warnings INTERFACE -Werror)
+  # GCC 12 at -O3 reports overlapping copies inside std::string's own
+  # inlined code (a false -Wrestrict); it stays a warning.
+  target_compile_options(orvalune_warnings INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
 endif()
 
 add_library(orvalune_float_model INTERFACE)
