@@ -1,7 +1,9 @@
 # The two everyday commands:
-#   make demo   builds everything and renders the demo
+#   make demo   builds the player and the plug-in only, and renders the demo
 #   make test   builds everything and runs the whole test suite
-# Each installs the Debian packages it needs first.
+# Each installs the Debian packages it needs first.  Also:
+#   make install [PREFIX=/usr/local] [DESTDIR=...]   installs the player
+#   make package                                     builds the Debian package
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -17,8 +19,10 @@ BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng
 # server, and one listens to a private sound server's output through its monitor.
 TEST_PACKAGES := xvfb pulseaudio
 
-.PHONY: all deps test-deps configure build demo test test-sanitize fuzz user-builds bench format \
-  format-check clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps test-deps configure build demo install package test test-sanitize fuzz \
+  user-builds bench format format-check clean
 
 all: build
 
@@ -35,8 +39,18 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-demo: build
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target orvalune
 	@$(BUILD_DIR)/player/orvalune render --demo -o demo.mp4 --force
+	@echo "The demo video is $(CURDIR)/demo.mp4"
+
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target orvalune orvalune_man_page
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target orvalune orvalune_man_page
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 test: build test-deps
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

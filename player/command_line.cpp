@@ -20,7 +20,8 @@ constexpr const char* GeneralHelp =
     "  live       visualise what a capture device hears, such as a microphone or\n"
     "             the monitor of the sound card's output\n"
     "\n"
-    "Run 'orvalune COMMAND --help' for the options of a command.\n";
+    "Run 'orvalune COMMAND --help' for the options of a command, and\n"
+    "'orvalune --version' for the versions of the player and its libraries.\n";
 
 constexpr const char* RenderHelp =
     "usage: orvalune render INPUT -o OUTPUT.mp4 [options]\n"
@@ -233,6 +234,10 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
   const std::string_view name = args.front();
   if (name == "-h" || name == "--help" || name == "help") {
     command.help.text = GeneralHelp;
+    return command;
+  }
+  if (name == "--version" || name == "version") {
+    command.kind = CommandKind::Version;
     return command;
   }
   if (name == "play" || name == "live") {

@@ -51,7 +51,7 @@ struct HelpRequest {
   std::string text;
 };
 
-enum class CommandKind { Render, Snapshot, Play, Live, Help };
+enum class CommandKind { Render, Snapshot, Play, Live, Help, Version };
 
 struct Command {
   CommandKind kind = CommandKind::Help;

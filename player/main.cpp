@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "interruption.h"
+#include "version_text.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   }
   if (command->kind == CommandKind::Help) {
     std::fputs(command->help.text.c_str(), stdout);
+    return 0;
+  }
+  if (command->kind == CommandKind::Version) {
+    std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
   const bool quiet =
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
       status = RunLive(command->live);
       break;
     case CommandKind::Help:
+    case CommandKind::Version:
       break;
   }
   if (!status) {

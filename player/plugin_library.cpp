@@ -28,6 +28,13 @@ std::string FindPluginPath() {
   if (!error) {
     const auto beside = self.parent_path() / PluginFileName;
     if (std::filesystem::exists(beside, error)) return beside.string();
+#ifdef ORVALUNE_INSTALLED_PLUGIN_DIR
+    // Where the install step puts it: a folder of its own under the library
+    // folder, found from the executable so that the installed tree can move.
+    const auto installed =
+        (self.parent_path() / ORVALUNE_INSTALLED_PLUGIN_DIR / PluginFileName).lexically_normal();
+    if (std::filesystem::exists(installed, error)) return installed.string();
+#endif
   }
 #ifdef ORVALUNE_BUILD_PLUGIN_PATH
   return ORVALUNE_BUILD_PLUGIN_PATH;

@@ -14,8 +14,9 @@
 namespace orvalune::player {
 
 // Where the plug-in is looked for, first match wins: $ORVALUNE_PLUGIN, then
-// libOrvalune.so next to the running executable, then the library of the
-// build tree this player was built in.
+// libOrvalune.so next to the running executable, then where the install step
+// puts it (lib/orvalune/ beside the executable's bin/), then the library of
+// the build tree this player was built in.
 std::string FindPluginPath();
 
 class PluginLibrary {
