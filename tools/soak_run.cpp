@@ -347,9 +347,10 @@ void Account(Window& w, const Observed& before, const Observed& after, int32_t t
   w.travelMotion += TurnDistance(before.phases.travelPhase, after.phases.travelPhase);
   w.mainMotion += TurnDistance(before.phases.mainPhase, after.phases.mainPhase);
   w.shapeMotion += TurnDistance(before.phases.shapePhase, after.phases.shapePhase);
-  w.mainPhase.Add(before.phases.mainPhase, after.phases.mainPhase, ticks * 0.00004);
+  w.mainPhase.Add(before.phases.mainPhase, after.phases.mainPhase,
+                  ticks * static_cast<double>(0.00004f));
   w.travelPhase.Add(before.phases.travelPhase, after.phases.travelPhase,
-                    ticks * (Driver.camera.drive * static_cast<double>(0.002f) * 12.0 * 0.1));
+                    ticks * (Driver.camera.drive * static_cast<double>(0.002f) * 12.0 * 0.1f));
   for (int k = 0; k < OverlayCount; ++k) {
     if (after.states[k] != before.states[k]) ++w.overlayChanges[k];
   }

@@ -9,10 +9,6 @@ namespace orvalune {
 
 namespace {
 
-// Constants are double unless the value is single precision by design (the
-// level factors and the level-window bounds, written with an f); the
-// arithmetic runs in double and rounds where a field is stored.
-
 // Which bins and channels feed a level channel, and the factor that brings
 // its sum to the 0..1 scale.  Band energies sum the tilted bytes, onsets the
 // per-bin rises.
@@ -55,33 +51,33 @@ constexpr BinRange SmoothnessRanges[3] = {{1, 176}, {128, 253}, {1, 49}};
 struct LevelWindow {
   float low;
   float high;
-  double gain;
-  double offset;
+  float gain;
+  float offset;
 };
 constexpr LevelWindow LevelWindows[4] = {
-    {0.3f, 1.1f, 1.8, -0.1},
-    {0.0f, 0.7f, 1.0, 0.0},
-    {0.7f, 1.3f, 1.0, 0.0},
-    {1.3f, 9.9f, 1.0, 0.0},
+    {0.3f, 1.1f, 1.8f, -0.1f},
+    {0.0f, 0.7f, 1.0f, 0.0f},
+    {0.7f, 1.3f, 1.0f, 0.0f},
+    {1.3f, 9.9f, 1.0f, 0.0f},
 };
 
 // splitPoint = gain x x' + offset, limited to 0..1, with x the split
 // position and x' = (x + 1) x for the curved one, x' = x otherwise.
 struct SplitRange {
-  double fraction;
+  float fraction;
   int first;
   int last;
-  double weight0;
-  double weight1;
+  float weight0;
+  float weight1;
   bool curved;
-  double gain;
-  double offset;
+  float gain;
+  float offset;
 };
 constexpr SplitRange SplitRanges[4] = {
-    {0.35, 5, 203, 1.0, 1.0, true, 1.5, -0.2},
-    {0.5, 51, 126, 0.5, 1.0, false, 1.6, -0.5},
-    {0.5, 0, 75, 1.0, 0.5, false, 1.7, -0.3},
-    {0.6, 102, 254, 1.0, 1.0, false, 1.8, -0.6},
+    {0.35f, 5, 203, 1.0f, 1.0f, true, 1.5f, -0.2f},
+    {0.5f, 51, 126, 0.5f, 1.0f, false, 1.6f, -0.5f},
+    {0.5f, 0, 75, 1.0f, 0.5f, false, 1.7f, -0.3f},
+    {0.6f, 102, 254, 1.0f, 1.0f, false, 1.8f, -0.6f},
 };
 
 // dominantBin = (position - first) / span.
@@ -102,22 +98,22 @@ constexpr DominantRange DominantRanges[4] = {
 // ten levels sum to nearly 10 only while the long-run averages are still
 // near 0, so the first sound after a start is not blended from the 0.5 start
 // values.
-constexpr double SnapEarly = 9.885;
-constexpr double SnapLate = 9.888;
-constexpr double NeverSnap = 11.0;  // above the largest possible sum, 10
+constexpr float SnapEarly = 9.885f;
+constexpr float SnapLate = 9.888f;
+constexpr float NeverSnap = 11.0f;  // above the largest possible sum, 10
 
 struct Follower {
-  double rate;
-  double snapAt;
+  float rate;
+  float snapAt;
 };
 constexpr Follower SmoothnessFollowers[3] = {
-    {0.002, SnapEarly}, {0.001, SnapLate}, {0.003, SnapEarly}};
+    {0.002f, SnapEarly}, {0.001f, SnapLate}, {0.003f, SnapEarly}};
 constexpr Follower SplitPointFollowers[4] = {
-    {0.002, SnapEarly}, {0.001, SnapEarly}, {0.003, SnapLate}, {0.002, NeverSnap}};
+    {0.002f, SnapEarly}, {0.001f, SnapEarly}, {0.003f, SnapLate}, {0.002f, NeverSnap}};
 constexpr Follower DominantBinFollowers[4] = {
-    {0.001, SnapEarly}, {0.0015, SnapEarly}, {0.0015, SnapEarly}, {0.0015, NeverSnap}};
+    {0.001f, SnapEarly}, {0.0015f, SnapEarly}, {0.0015f, SnapEarly}, {0.0015f, NeverSnap}};
 constexpr Follower LevelSpreadFollowers[4] = {
-    {0.002, NeverSnap}, {0.002, NeverSnap}, {0.002, NeverSnap}, {0.002, NeverSnap}};
+    {0.002f, NeverSnap}, {0.002f, NeverSnap}, {0.002f, NeverSnap}, {0.002f, NeverSnap}};
 
 float Limit01(double v) { return ClampFloat(static_cast<float>(v), 0.0f, 1.0f); }
 
@@ -183,7 +179,7 @@ void SpectrumAnalyzer::Analyze(const uint8_t* spectrum) {
   for (int m = 0; m < 3; ++m) {
     const double x =
         SmoothnessOver(weightedSpectrum, SmoothnessRanges[m].first, SmoothnessRanges[m].last);
-    smoothness[m] = Limit01((2.0 * x - 0.8) * 1.3 - 0.3);
+    smoothness[m] = Limit01((2.0 * x - 0.8f) * 1.3f - 0.3f);
   }
 
   for (int m = 0; m < 4; ++m) {
@@ -211,7 +207,7 @@ void SpectrumAnalyzer::Tick() {
   int total = 0;
   for (int ch = 0; ch < 2; ++ch) {
     for (int i = 0; i < SpectrumBins; ++i) {
-      binPeak[ch][i] = static_cast<float>(binPeak[ch][i] * 0.98);
+      binPeak[ch][i] = static_cast<float>(binPeak[ch][i] * static_cast<double>(0.98f));
       total += weightedSpectrum[ch][i];
     }
   }
@@ -220,16 +216,16 @@ void SpectrumAnalyzer::Tick() {
   double levelSum = 0.0;
   for (int k = 0; k < LevelChannels; ++k) {
     levelAverage[k] = static_cast<float>(
-        levelAverage[k] + (static_cast<double>(rawLevel[k]) - levelAverage[k]) * 0.0015);
-    peak[k] = static_cast<float>(peak[k] * 0.99);
+        levelAverage[k] + (static_cast<double>(rawLevel[k]) - levelAverage[k]) * 0.0015f);
+    peak[k] = static_cast<float>(peak[k] * static_cast<double>(0.99f));
     peakPower[k] = static_cast<float>(
-        peakPower[k] + (static_cast<double>(peak[k]) * peak[k] - peakPower[k]) * 0.0008);
+        peakPower[k] + (static_cast<double>(peak[k]) * peak[k] - peakPower[k]) * 0.0008f);
     // The trail moves at a fixed rate and lands on the peak when it is close.
     const double gap = static_cast<double>(peak[k]) - peakTrail[k];
-    if (gap <= 0.0002 && gap >= -0.0002) {
+    if (gap <= 0.0002f && gap >= -0.0002f) {
       peakTrail[k] = peak[k];
     } else {
-      peakTrail[k] = static_cast<float>(peakTrail[k] + (gap > 0.0 ? 0.0002 : -0.0002));
+      peakTrail[k] = static_cast<float>(peakTrail[k] + (gap > 0.0 ? 0.0002f : -0.0002f));
     }
     levelSum += level[k];
   }

@@ -20,7 +20,7 @@ void Checkerboards(const MeshColoring& coloring, float phase, float weight, Mesh
   int32_t fixedRowTerm[MeshRings];
   int32_t travellingRowTerm[MeshRings];
   for (int row = 0; row < MeshRings; ++row) {
-    fixedRowTerm[row] = TruncToInt(row * 0.1);
+    fixedRowTerm[row] = TruncToInt(row * static_cast<double>(0.1f));
     travellingRowTerm[row] = TruncToInt(row * static_cast<double>(SixtiethF) * 6.0);
   }
   const ColorTriple packed = PackPalette(coloring.palette);
@@ -28,7 +28,7 @@ void Checkerboards(const MeshColoring& coloring, float phase, float weight, Mesh
     double h = column * static_cast<double>(SixtiethF) + (1.0 - phase);
     if (h > 1.0) h -= 1.0;
     if (h < 0.0) h += 1.0;
-    const int32_t fixedColumnTerm = TruncToInt(column * 0.1);
+    const int32_t fixedColumnTerm = TruncToInt(column * static_cast<double>(0.1f));
     const int32_t travellingColumnTerm = TruncToInt(6.0 * h);
     const ColorTriple s = ScaleTriple(packed, ColumnLevel(weight, coloring.ColumnRamp[column]));
     return [&, s, fixedColumnTerm, travellingColumnTerm](int row) {
@@ -54,7 +54,7 @@ void DiagonalBands(const MeshColoring& coloring, float, float weight, MeshColorG
     return [&ringPart, slicePart, s](int row) {
       const double x = ringPart[row] + slicePart;
       const uint32_t base = Odd(TruncToInt(4.0 * x)) ? s.v[0] : s.v[1];
-      const bool inThirdBand = TruncToInt(8.0 * x + 1.6) % 4 == 0;
+      const bool inThirdBand = TruncToInt(8.0 * x + 1.6f) % 4 == 0;
       return ColorTriple{{base, inThirdBand ? s.v[2] : base, base}};
     };
   });

@@ -61,8 +61,8 @@ void PulsedColumns(const MeshColoring& coloring, float phase, float weight, Mesh
 
     // Two pulses per unit of travel, each a narrow hump of palette[0].
     const double y = (column * static_cast<double>(SixtiethF) + shift) * 2.0;
-    float t = Ramp2(Triangle(static_cast<float>(2.4 * Frac(y) - 0.2)));
-    t = ClampFloat(static_cast<float>(t * (t + 0.3) * ramp), 0.0f, 1.0f);
+    float t = Ramp2(Triangle(static_cast<float>(static_cast<double>(2.4f) * Frac(y) - 0.2f)));
+    t = ClampFloat(static_cast<float>(t * (t + static_cast<double>(0.3f)) * ramp), 0.0f, 1.0f);
     const uint32_t pulse = ScaleBytes(packed.v[0], TruncToInt(255.0 * weight * t));
     return ColorTriple{{pulse, between, pulse}};
   });

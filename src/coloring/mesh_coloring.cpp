@@ -18,10 +18,10 @@ struct WalkerStep {
 };
 
 constexpr WalkerStep WalkerSteps[] = {
-    {0.25, +1, 0},   // one ring on
-    {0.5, -1, 0},    // one ring back
-    {0.785, 0, +1},  // one slice on: the trails lean along the tunnel
-    {2.0, 0, -1},    // one slice back (every draw is below 1)
+    {0.25f, +1, 0},   // one ring on
+    {0.5f, -1, 0},    // one ring back
+    {0.785f, 0, +1},  // one slice on: the trails lean along the tunnel
+    {2.0f, 0, -1},    // one slice back (every draw is below 1)
 };
 
 // The cross of five cells a walker marks around its position.
@@ -32,8 +32,8 @@ constexpr int StepsPerWalker = 600;
 
 // CellPick's palette index by the draw u: below 0.33, below 0.66, the rest.
 uint8_t PickCell(float u) {
-  if (u < 0.33) return 0;
-  if (u < 0.66) return 1;
+  if (u < 0.33f) return 0;
+  if (u < 0.66f) return 1;
   return 2;
 }
 
@@ -78,18 +78,19 @@ void MeshColoring::Start() {
 void MeshColoring::Tick(const SpectrumAnalyzer& analyzer) {
   // palette[1] fades out while the lows lead the mid onsets' followers.
   palette1Gain = StepWithin01(
-      palette1Gain, !ShareAbove(analyzer.peakTrail[0], analyzer.peakTrail[6], 0.4), 0.004);
+      palette1Gain, !ShareAbove(analyzer.peakTrail[0], analyzer.peakTrail[6], 0.4f), 0.004f);
   // palette[0] follows the mid peak while the mids keep up their power.
-  pulseMix =
-      StepWithin01(pulseMix, ShareAbove(analyzer.peakPower[2], analyzer.peakTrail[2], 0.4), 0.006);
+  pulseMix = StepWithin01(pulseMix, ShareAbove(analyzer.peakPower[2], analyzer.peakTrail[2], 0.4f),
+                          0.006f);
 
   stripeSwing = static_cast<float>(stripeSwing + (static_cast<double>(analyzer.level[0]) +
                                                   analyzer.level[9] + analyzer.level[8] + 1.0) *
-                                                     0.0001);
+                                                     0.0001f);
   if (stripeSwing > 1.0f) stripeSwing = static_cast<float>(stripeSwing - 1.0);
 
   // Drifts either way: backward while peak[3] is above about 0.19.
-  paletteDrift = static_cast<float>(paletteDrift - (1.3 * analyzer.peak[3] - 0.25) * 0.006);
+  paletteDrift = static_cast<float>(paletteDrift -
+                                    (static_cast<double>(1.3f) * analyzer.peak[3] - 0.25) * 0.006f);
   if (paletteDrift < 0.0f) paletteDrift = static_cast<float>(paletteDrift + 1.0);
   if (paletteDrift > 1.0f) paletteDrift = static_cast<float>(paletteDrift - 1.0);
 
@@ -98,7 +99,7 @@ void MeshColoring::Tick(const SpectrumAnalyzer& analyzer) {
     return;
   }
   // A fade always runs to its end, 417 ticks, before the next choice.
-  schemeFade = static_cast<float>(schemeFade + 0.0024);
+  schemeFade = static_cast<float>(schemeFade + static_cast<double>(0.0024f));
   if (schemeFade > 1.0f) {
     fromScheme = toScheme;
     schemeFade = 0.0f;
@@ -106,15 +107,16 @@ void MeshColoring::Tick(const SpectrumAnalyzer& analyzer) {
 }
 
 void MeshColoring::ChooseScheme(const SpectrumAnalyzer& analyzer) {
-  const float a = ClampFloat(static_cast<float>(1.6 * analyzer.smoothnessAvg[1] - 0.1), 0.0f, 1.0f);
+  const float a = ClampFloat(
+      static_cast<float>(static_cast<double>(1.6f) * analyzer.smoothnessAvg[1] - 0.1f), 0.0f, 1.0f);
   const int column = TruncToInt(5.0 * a) % SchemeColumns;  // a = 1 wraps to column 0
 
   const float* average = analyzer.levelAverage;
   const double outer = static_cast<double>(average[3]) + average[0];
   const double total = static_cast<double>(average[2]) + average[1] + average[3] + average[0];
   float b = 0.0f;  // also when all four averages are 0
-  if (total != 0.0) b = ClampFloat(static_cast<float>(2.5 * (outer / total) - 0.8), 0.0f, 1.0f);
-  const float c = ClampFloat(static_cast<float>(1.0 - 1.2 * b), 0.0f, 1.0f);
+  if (total != 0.0) b = ClampFloat(static_cast<float>(2.5 * (outer / total) - 0.8f), 0.0f, 1.0f);
+  const float c = ClampFloat(static_cast<float>(1.0 - static_cast<double>(1.2f) * b), 0.0f, 1.0f);
   const int row = TruncToInt(3.0 * c) % SchemeRows;  // c = 1 wraps to row 0
 
   toScheme = SchemeTable[row][column];
@@ -135,7 +137,7 @@ void MeshColoring::UpdatePalette(const SpectrumAnalyzer& analyzer) {
   ColorRGB p2 = HueToColor(static_cast<float>(1.5 * hue[1] + 0.75));
   p1 = ScaleColor(palette1Gain, p1);
   // palette[2] lights up with the mid onsets and is black up to peak[6] = 0.2.
-  p2 = ScaleColor(ClampFloat(static_cast<float>(1.5 * analyzer.peak[6] - 0.3), 0.0f, 1.0f), p2);
+  p2 = ScaleColor(ClampFloat(static_cast<float>(1.5 * analyzer.peak[6] - 0.3f), 0.0f, 1.0f), p2);
   p0 = AddColors(ScaleColor(static_cast<float>(1.0 - pulseMix), p0),
                  ScaleColor(pulseMix, ScaleColor(analyzer.peak[2], p0)));
   ClampColor(p0);

@@ -26,7 +26,7 @@ void RowBands(const MeshColoring& coloring, float, float weight, MeshColorGrid& 
 void SwayingStripes(const MeshColoring& coloring, float, float weight, MeshColorGrid& grid) {
   // The stripes' colours depend on the ring only; blend them once per call
   // and leave only the column's brightness to the cells.
-  const double sway = 3.0 * MathSin(6.2832 * coloring.stripeSwing);
+  const double sway = 3.0 * MathSin(static_cast<double>(6.2832f) * coloring.stripeSwing);
   uint32_t sharp[MeshRings];
   uint32_t soft[MeshRings];
   for (int row = 0; row < MeshRings; ++row) {

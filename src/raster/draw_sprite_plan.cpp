@@ -191,7 +191,7 @@ bool PlanSprite(float cx, float cy, float size, SpritePlan& plan) {
   const FrameTarget& frame = CurrentFrame;
   if (!frame.HasArea()) return false;
   // 1. (NaN fails the test too)
-  if (!(size > 0.0001)) return false;
+  if (!(size > 0.0001f)) return false;
 #if defined(__SSE2__)
   // Nearly every sprite is a glow of a few pixels in a frame of a few
   // hundred.

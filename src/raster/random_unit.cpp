@@ -13,8 +13,10 @@ float RandomUnit() {
     generatorState = generatorState * 214013u + 2531011u;
     const int32_t draw = static_cast<int32_t>((generatorState >> 16) & 0x7FFFu);
     const int32_t k = draw % 10020 - 10;
-    const double value = k * 0.0001;
-    if (value >= 0.0 && value < 1.0) return static_cast<float>(value);
+    // k = 10000 gives a product just below 1 that rounds to 1 when stored:
+    // the stored draw is the one that must lie below 1.
+    const auto value = static_cast<float>(k * static_cast<double>(0.0001f));
+    if (value >= 0.0f && value < 1.0f) return value;
   }
 }
 

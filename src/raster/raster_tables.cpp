@@ -34,7 +34,7 @@ int32_t GlowTexel(double x, double y) {
   const double d = MathSqrt(x * x + y * y);
   const double t = 255.0 - 4.0 * d;
   if (TruncToInt(t) < 0) return 0;
-  return TruncToInt(127.0 * (1.0 - MathCos(t * 0.0122718359375)));
+  return TruncToInt(127.0 * (1.0 - MathCos(t * 0.0122718359375f)));
 }
 
 // Solid out to a radius of 32, then a linear edge down to the rim.
@@ -52,10 +52,10 @@ int32_t StarTexel(double x, double y) {
   const double r = MathSqrt(sx * sx + sy * sy);
   const double s = (MathSin(7.0 * MathAtan2(x, y)) + 1.0) * 0.5;
   // r^0.000002 is 1 everywhere but the centre, where it is 0.
-  double a = 1.0 - r * MathSqrt(s + 0.1089 * MathPow(r, 0.000002)) * 3.0303030303030303;
+  double a = 1.0 - r * MathSqrt(s + 0.1089f * MathPow(r, 0.000002f)) * 3.0303030303030303;
   if (a > 1.0) a = 1.0;
   if (a < 0.0) a = 0.0;
-  return TruncToInt(127.5 * (1.0 - MathCos(a * 3.14159)));
+  return TruncToInt(127.5 * (1.0 - MathCos(a * 3.14159f)));
 }
 
 template <typename TexelRule>

@@ -1,5 +1,14 @@
 // Clamps, shaping ramps and the float-to-integer conversions shared by every
 // component.
+//
+// Numbers, in every component: a tuning constant is the 32-bit float nearest
+// to the value its rule gives (0.98 is 0.98f, 4.2 x 3 is 4.2f x 3 =
+// 12.5999994f); only a constant given as a double, or written with a
+// double's digits where its float would be a different constant
+// (0.016666666666666666 beside 0.016666668), stays double.  Expressions take
+// their floats and float constants into double arithmetic (a double operand
+// beside a float constant, or a cast) and round once where a result is stored
+// as a float.
 #pragma once
 
 #include <cstdint>

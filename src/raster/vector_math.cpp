@@ -10,8 +10,8 @@ constexpr float Store(double v) { return static_cast<float>(v); }
 
 // Distance of a depth from the centre of projection, kept off zero.
 double ProjectionDistance(float z) {
-  const double d = static_cast<double>(z) + 10.5;
-  return d < 0.001 ? 0.001 : d;
+  const double d = static_cast<double>(z) + ProjectionEyeDistance;
+  return d < ProjectionNearest ? ProjectionNearest : d;
 }
 
 double Hermite(double p0, double p1, double p2, double p3, double t) {
@@ -81,9 +81,10 @@ Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
 
 Vec3 ProjectPoint(Vec3 v) {
   const double d = ProjectionDistance(v.z);
-  return {Store(16.5 * v.x / d), Store(21.945 * v.y / d), v.z};
+  return {Store(ProjectionGainX * static_cast<double>(v.x) / d),
+          Store(ProjectionGainY * static_cast<double>(v.y) / d), v.z};
 }
 
-float ProjectedScale(float z) { return Store(16.5 / ProjectionDistance(z)); }
+float ProjectedScale(float z) { return Store(ProjectionGainX / ProjectionDistance(z)); }
 
 }  // namespace orvalune

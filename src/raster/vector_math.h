@@ -53,6 +53,14 @@ Mat3 RotationMatrix(Vec3 axis, float angle);
 float CatmullRom(float p0, float p1, float p2, float p3, float t);
 Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t);
 
+// The projection's constants: the centre of projection lies 10.5 behind the
+// camera, its distance is kept at least ProjectionNearest, and x and y are
+// scaled by the two gains before the division.
+inline constexpr float ProjectionEyeDistance = 10.5f;
+inline constexpr float ProjectionNearest = 0.001f;
+inline constexpr float ProjectionGainX = 16.5f;
+inline constexpr float ProjectionGainY = 21.945f;
+
 // The camera looks along +z from the origin; the centre of projection sits
 // 10.5 units behind it.  Returns normalised screen x and y and passes z
 // through as the depth.  Points at or behind the centre are divided by 0.001

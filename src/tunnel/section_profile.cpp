@@ -23,7 +23,7 @@ void BuildSectionProfile(TunnelSection& section, float radiusScale, float shapeP
   const double g = x - whole;
   const int32_t d = WrapIndex(whole, ProfilesPerSet);
   const int32_t e = WrapIndex(d + 1, ProfilesPerSet);
-  const double l = TruncToInt(g * 3.99) * (1.0 / 3.0);
+  const double l = TruncToInt(g * 3.99f) * (1.0 / 3.0);
 
   const float* a0 = ProfileSetA.profile[d];
   const float* a1 = ProfileSetA.profile[e];

@@ -22,7 +22,7 @@ inline constexpr int NewestRing = 11;
 // The mesh's step around and along the tube, 1/60 rounded to a float before
 // use, and the turn in radians the ring angles are taken of.
 inline constexpr float TunnelMeshStep = 0.016666668f;
-inline constexpr double TunnelTurnRadians = 6.2832;
+inline constexpr float TunnelTurnRadians = 6.2832f;
 
 // Nine cross-section profiles of radius multipliers around a ring.
 struct ProfileSet {

@@ -310,10 +310,10 @@ void BuildSlicePair(const TunnelPathFrame& a, const TunnelPathFrame& b, const Me
                 rz = _mm_set_pd(b.right.z, a.right.z);
   const __m128d ux = _mm_set_pd(b.up.x, a.up.x), uy = _mm_set_pd(b.up.y, a.up.y),
                 uz = _mm_set_pd(b.up.z, a.up.z);
-  const __m128d eyeDistance = _mm_set1_pd(10.5);
-  const __m128d nearest = _mm_set1_pd(0.001);
-  const __m128d gainX = _mm_set1_pd(16.5);
-  const __m128d gainY = _mm_set1_pd(21.945);
+  const __m128d eyeDistance = _mm_set1_pd(ProjectionEyeDistance);
+  const __m128d nearest = _mm_set1_pd(ProjectionNearest);
+  const __m128d gainX = _mm_set1_pd(ProjectionGainX);
+  const __m128d gainY = _mm_set1_pd(ProjectionGainY);
 
   for (int j = 0; j < MeshRings; ++j) {
     const __m128d* q = &profile[rings.first[j]];
@@ -376,10 +376,10 @@ void BuildSlicePair(const TunnelPathFrame& a, const TunnelPathFrame& b, const Me
   const __m256d half = _mm256_set1_pd(0.5);
   const __m256d two = _mm256_set1_pd(2.0);
   const __m256d three = _mm256_set1_pd(3.0);
-  const __m256d eyeDistance = _mm256_set1_pd(10.5);
-  const __m256d nearest = _mm256_set1_pd(0.001);
-  const __m256d gainX = _mm256_set1_pd(16.5);
-  const __m256d gainY = _mm256_set1_pd(21.945);
+  const __m256d eyeDistance = _mm256_set1_pd(ProjectionEyeDistance);
+  const __m256d nearest = _mm256_set1_pd(ProjectionNearest);
+  const __m256d gainX = _mm256_set1_pd(ProjectionGainX);
+  const __m256d gainY = _mm256_set1_pd(ProjectionGainY);
 
   for (int j = 0; j < MeshRings; ++j) {
     const __m256d* q = &profile[rings.first[j]];

@@ -152,7 +152,7 @@ TEST(SpectrumAnalyzer, ConstantSpectrumReportsRisesOnlyAboveTheDecayedPeak) {
   const float held = analyzer.binPeak[0][100];
   Ticks(analyzer, 4);
   float decayed = held;
-  for (int t = 0; t < 4; ++t) decayed = static_cast<float>(decayed * 0.98);
+  for (int t = 0; t < 4; ++t) decayed = static_cast<float>(decayed * static_cast<double>(0.98f));
   EXPECT_EQ(analyzer.binPeak[0][100], decayed);
   analyzer.Analyze(steady.data());
   EXPECT_FLOAT_EQ(analyzer.binRise[0][100], held - decayed);
@@ -173,6 +173,13 @@ TEST(SpectrumAnalyzer, ConstantSpectrumReportsRisesOnlyAboveTheDecayedPeak) {
   EXPECT_FLOAT_EQ(drop.binRise[0][8], 190.0f - 200.0f * 0.98f * 0.98f * 0.98f);
   EXPECT_EQ(drop.binPeak[0][8], 190.0f);
   EXPECT_GT(drop.rawLevel[9], 0.0f);
+
+  // The decay is the float 0.98f: bin 8 at 176 (tilted to 176) holds
+  // 172.480011 after a tick, where the double 0.98 would give 172.479996.
+  SpectrumAnalyzer plain;
+  plain.Analyze(HostSpectrum().Set(0, 8, 176).data());
+  plain.Tick();
+  EXPECT_EQ(plain.binPeak[0][8], 172.480011f);
 }
 
 // A spectrum with sound in every band and both channels, so that at the
@@ -199,12 +206,14 @@ TEST(SpectrumAnalyzer, FirstFrameWithSoundSnapsTheSmoothedShape) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(analyzer.dominantBinAvg[i], before.dominantBin[i]) << i;
   // These are never snapped; they take one step at their rate.
   EXPECT_EQ(analyzer.splitPointAvg[3],
-            static_cast<float>(0.5f + (static_cast<double>(before.splitPoint[3]) - 0.5f) * 0.002));
+            static_cast<float>(0.5f + (static_cast<double>(before.splitPoint[3]) - 0.5f) * 0.002f));
   EXPECT_EQ(
       analyzer.dominantBinAvg[3],
-      static_cast<float>(0.5f + (static_cast<double>(before.dominantBin[3]) - 0.5f) * 0.0015));
+      static_cast<float>(0.5f + (static_cast<double>(before.dominantBin[3]) - 0.5f) * 0.0015f));
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(analyzer.levelSpreadAvg[i], static_cast<float>(before.levelSpread[i] * 0.002)) << i;
+    EXPECT_EQ(analyzer.levelSpreadAvg[i],
+              static_cast<float>(before.levelSpread[i] * static_cast<double>(0.002f)))
+        << i;
   }
 }
 
@@ -239,7 +248,8 @@ TEST(SpectrumAnalyzer, SnapThresholdsOfTheLevelSum) {
     EXPECT_EQ(snapped(analyzer.smoothnessAvg[1], before.smoothness[1]), c.late) << c.tenthLevel;
     EXPECT_EQ(snapped(analyzer.splitPointAvg[2], before.splitPoint[2]), c.late) << c.tenthLevel;
     if (!c.late) {
-      EXPECT_EQ(analyzer.smoothnessAvg[1], static_cast<float>(before.smoothness[1] * 0.001));
+      EXPECT_EQ(analyzer.smoothnessAvg[1],
+                static_cast<float>(before.smoothness[1] * static_cast<double>(0.001f)));
     }
   }
 }
@@ -253,7 +263,7 @@ TEST(SpectrumAnalyzer, TickFollowersAndDecays) {
   analyzer.Tick();
   EXPECT_EQ(analyzer.levelAverage[3],
             static_cast<float>(0.2f + (0.8f - static_cast<double>(0.2f)) * 0.0015));
-  EXPECT_EQ(analyzer.peak[3], static_cast<float>(0.5 * 0.99));
+  EXPECT_EQ(analyzer.peak[3], static_cast<float>(0.5 * static_cast<double>(0.99f)));
   const double peak = analyzer.peak[3];
   EXPECT_EQ(analyzer.peakPower[3], static_cast<float>(0.1f + (peak * peak - 0.1f) * 0.0008));
 

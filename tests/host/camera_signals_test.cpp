@@ -54,7 +54,7 @@ TEST(CameraSignals, RollStartsFromTheSideDifference) {
     }
     // Every roll twists the profile and slows the shape phase to a third.
     EXPECT_FLOAT_EQ(controls.profileTwist, 0.918f + 0.5f * c.roll) << diff;
-    const double fullStep = (3 * 0.5 + 0.1) * 3 * 0.00018;
+    const double fullStep = (3 * 0.5 + 0.1f) * 3 * 0.00018f;
     EXPECT_FLOAT_EQ(t.phases.shapePhase, c.roll == 0.0f ? fullStep : fullStep / 3) << diff;
     EXPECT_EQ(controls.shapePhase, t.phases.shapePhase);
   }
@@ -253,14 +253,16 @@ TEST(CameraSignals, RingRadiusFromTheBandBalance) {
     float average3;
     float radius;
   };
-  for (const Case c : {Case{0, 0, 0, 3.0f}, Case{0, 1, 1, 3.0f}, Case{1, 5, 5, 3.0f},
-                       Case{1, 3, 3, 4.2f}, Case{1, 2, 2, 4.2f}, Case{1, 1, 1, 8.4f},
-                       Case{3, 1, 1, 12.6f}, Case{1, 0, 0, 16.8f}, Case{1e-30f, 0, 0, 16.8f}}) {
+  for (const Case c :
+       {Case{0, 0, 0, 3.0f}, Case{0, 1, 1, 3.0f}, Case{1, 5, 5, 3.0f}, Case{1, 3, 3, 4.2f},
+        Case{1, 2, 2, 4.2f}, Case{1, 1, 1, 8.4f}, Case{3, 1, 1, 12.5999994f}, Case{1, 0, 0, 16.8f},
+        Case{1e-30f, 0, 0, 16.8f}}) {
     SpectrumAnalyzer analyzer;
     analyzer.levelAverage[1] = c.average1;
     analyzer.levelAverage[2] = c.average2;
     analyzer.levelAverage[3] = c.average3;
-    EXPECT_FLOAT_EQ(RingRadius(analyzer), c.radius)
+    // 4.2f x k: 12.6 is one step below 12.6f.
+    EXPECT_EQ(RingRadius(analyzer), c.radius)
         << c.average1 << " " << c.average2 << " " << c.average3;
   }
 }
@@ -354,7 +356,7 @@ template <size_t N>
 
 ::testing::AssertionResult DriverInRange(const CameraSignals& c, const FramePhases& p,
                                          const TunnelControls& t) {
-  static const std::set<float> radii = {3.0f, 4.2f, 8.4f, 12.6f, 16.8f};
+  static const std::set<float> radii = {3.0f, 4.2f, 8.4f, 12.5999994f, 16.8f};
   const float phases[] = {p.mainPhase, p.travelPhase, p.shapePhase, t.shapePhase, t.profileTwist};
   for (float phase : phases) {
     if (!Within(phase, 0, 1) || phase == 1.0f) {

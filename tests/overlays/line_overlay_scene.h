@@ -57,12 +57,12 @@ struct ScreenPoint {
 };
 
 // The tunnel's turn, as its point functions measure angles.
-inline constexpr double Turn = 6.2832;
+inline constexpr double Turn = 6.2832f;
 
 // The camera's projection, written out independently of the library's.
 inline ScreenPoint Screen(double x, double y, double z) {
   const double d = z + 10.5;
-  return {16.5 * x / d, 21.945 * y / d};
+  return {16.5 * x / d, static_cast<double>(21.945f) * y / d};
 }
 
 inline double Distance(ScreenPoint a, ScreenPoint b) {
@@ -78,7 +78,7 @@ struct Polar {
 
 inline Polar PolarOf(double sx, double sy) {
   const double x = sx / 16.5;
-  const double y = sy / 21.945;
+  const double y = sy / static_cast<double>(21.945f);
   double angle = MathAtan2(y, x) / Turn;
   if (angle < 0.0) angle += 1.0;
   return {angle, MathSqrt(x * x + y * y)};

@@ -56,7 +56,7 @@ Vec3 WallPointPerPoint(const Tunnel& tunnel, float radiusFactor, float angle, fl
   const TunnelPathFrame frame = tunnel.PathFrame(ClampFloat(along, 0.01f, 0.99f));
   const double turn = angle - std::floor(static_cast<double>(angle));
   const double r = tunnel.WallRadius(frame, turn * ProfileSamples + 1.0) * radiusFactor;
-  const double x = turn * 6.2832;
+  const double x = turn * 6.2832f;
   return PointInFrame(frame.centre, frame.right, frame.up, MathCos(x) * r, MathSin(x) * r);
 }
 

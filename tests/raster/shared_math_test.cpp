@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "raster/color.h"
@@ -154,7 +155,7 @@ TEST(ScalarFunctions, TriangleRampsAndClamps) {
 TEST(RandomUnitTest, FirstDrawAfterLoadAndTheRangeOfAllDraws) {
   const uint32_t saved = RandomState();
   SetRandomState(1);
-  EXPECT_EQ(RandomUnit(), 0.0031f);  // draw 41: k = 31
+  EXPECT_EQ(RandomUnit(), static_cast<float>(31 * static_cast<double>(0.0001f)));  // draw 41
   EXPECT_EQ(RandomState(), 2745024u);
   bool sawZeroish = false, sawTop = false;
   for (int i = 0; i < 20000; ++i) {
@@ -171,20 +172,25 @@ TEST(RandomUnitTest, FirstDrawAfterLoadAndTheRangeOfAllDraws) {
   SetRandomState(saved);
 }
 
-TEST(RandomUnitTest, DrawsThatMapBelowZeroAreDrawnAgain) {
+TEST(RandomUnitTest, DrawsThatMapOutsideTheUnitAreDrawnAgain) {
   const auto step = [](uint32_t s) { return s * 214013u + 2531011u; };
   const auto k = [](uint32_t s) { return static_cast<int>(((s >> 16) & 0x7FFFu) % 10020u) - 10; };
-  // A state whose next draw maps below 0 and whose draw after that is kept.
-  uint32_t state = 1;
-  while (!(k(step(state)) < 0 && k(step(step(state))) >= 0 && k(step(step(state))) < 10000)) {
-    state = step(state);
+  const auto kept = [&](uint32_t s) { return k(s) >= 0 && k(s) < 10000; };
+  // k below 0, and k = 10000, whose product with 0.0001f is just below 1 but
+  // is stored as 1.
+  const std::function<bool(int)> rejected[] = {[](int v) { return v < 0; },
+                                               [](int v) { return v == 10000; }};
+  for (const auto& rejects : rejected) {
+    // A state whose next draw is rejected and whose draw after that is kept.
+    uint32_t state = 1;
+    while (!(rejects(k(step(state))) && kept(step(step(state))))) state = step(state);
+    const uint32_t saved = RandomState();
+    SetRandomState(state);
+    const float v = RandomUnit();
+    EXPECT_EQ(RandomState(), step(step(state)));
+    EXPECT_EQ(v, static_cast<float>(k(step(step(state))) * static_cast<double>(0.0001f)));
+    SetRandomState(saved);
   }
-  const uint32_t saved = RandomState();
-  SetRandomState(state);
-  const float v = RandomUnit();
-  EXPECT_EQ(RandomState(), step(step(state)));
-  EXPECT_EQ(v, static_cast<float>(k(step(step(state))) * 0.0001));
-  SetRandomState(saved);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(TunnelConstruction, RingsStartAsPointsWithTheRingTables) {
   }
   // k / 60 of a turn, with 1/60 rounded to a float first.
   EXPECT_EQ(tunnel->ringCos[0], 1.0f);
-  EXPECT_EQ(tunnel->ringSin[15], static_cast<float>(MathSin(15 * 0.016666668f * 6.2832)));
+  EXPECT_EQ(tunnel->ringSin[15],
+            static_cast<float>(MathSin(15 * 0.016666668f * static_cast<double>(6.2832f))));
   EXPECT_NEAR(tunnel->ringCos[30], -1.0, 1e-6);
   EXPECT_NEAR(tunnel->ringSin[45], -1.0, 1e-6);
 }
