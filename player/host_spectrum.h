@@ -1,15 +1,17 @@
 // The host's half of the plug-in contract: the two channels of 256 spectrum
 // bytes handed over with every frame.
 //
-// For each channel the 512 samples that end at the frame's time are
-// windowed (Hann), transformed with FFmpeg's real FFT and the magnitudes of
-// bins 0..255 (0 Hz to just under 22.05 kHz, 86 Hz apart) mapped to bytes by
-// SpectrumByte.  Channel 0 is the left side, channel 1 the right.
+// For each channel the samples that end at the frame's time are windowed
+// (Hann) and transformed with FFmpeg's real FFT; each of the 256 bytes is
+// the loudest FFT bin of its frequency range, mapped to a byte by
+// SpectrumByte.  Channel 0 is the left side, channel 1 the right.  The rule
+// is stateless: the same samples always give the same bytes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "orvalune_plugin.h"
 #include "result.h"
@@ -19,27 +21,46 @@ struct AVTXContext;
 
 namespace orvalune::player {
 
-inline constexpr int SpectrumWindowSize = 512;
 inline constexpr int SpectrumBins = 256;
 
-// How magnitudes become bytes: byte = min(255, trunc(gain x magnitude ^
-// exponent)).  The player always uses the default; the coverage tool can try
-// others when the rule is re-measured.
+// How samples become bytes.  The player always uses the default; the
+// coverage tool tries others when the rule is measured again.
 struct SpectrumMapping {
+  // Samples per transform, a power of two from 512 up.
+  int windowSize = 512;
+  // The upper edge of bin 255 in Hz, at most half the sample rate.
+  float topHz = 22050.0f;
+  // How the bins spread over 0..topHz: 1 spaces them evenly; above 1 the
+  // low bins are one FFT bin wide each and the widths grow toward the top
+  // as (bin / 256) ^ warp.
+  float warp = 1.0f;
+  // byte = min(255, trunc(gain x magnitude ^ exponent x ((bin + 8) / 16) ^ -tilt)).
   float exponent = 1.0f;
   float gain = 2000.0f;
+  float tilt = 0.0f;
 };
 
+// The samples every frame's spectrum reads: the frame loops keep this many
+// before each frame's time.
+inline constexpr int SpectrumWindowSize = SpectrumMapping{}.windowSize;
+
 // The byte for one bin.  magnitude is the bin's amplitude relative to a
-// full-scale sine (a sine of peak 1.0 centred on a bin reads 1.0 there).
-// The rule and the measurements behind it are in the README.
-uint8_t SpectrumByte(float magnitude, const SpectrumMapping& mapping = {});
+// full-scale sine (a sine of peak 1.0 centred on an FFT bin reads 1.0 there).
+// The rule and the measurements behind it are in docs/host-spectrum.md.
+uint8_t SpectrumByte(float magnitude, int bin, const SpectrumMapping& mapping = {});
 
 class HostSpectrum {
  public:
+  // Fails on a mapping outside the ranges above.
   static Result<HostSpectrum> Create(const SpectrumMapping& mapping = {});
 
-  // samples: the window's 512 samples, oldest first.  Writes 256 bytes.
+  // The samples Compute reads and Fill takes before the frame's time.
+  int windowSize() const { return mapping_.windowSize; }
+  // The FFT bins byte bin reads: first, first + 1, ... below end.
+  int FirstFftBin(int bin) const { return edges_[bin]; }
+  int EndFftBin(int bin) const { return std::max(edges_[bin] + 1, edges_[bin + 1]); }
+
+  // samples: windowSize() samples, oldest first.  Writes 256 bytes.
   void Compute(const float* samples, uint8_t* bytes);
 
   // Both channels of the frame whose time is sample position end.
@@ -59,7 +80,8 @@ class HostSpectrum {
   SpectrumMapping mapping_;
   std::unique_ptr<AVTXContext, TxFreer> context_;
   TxFunction transform_ = nullptr;
-  std::array<float, SpectrumWindowSize> window_{};
+  std::vector<float> window_, samples_;
+  std::array<int, SpectrumBins + 1> edges_{};
   // FFmpeg's transforms want buffers aligned for the CPU's vector unit.
   std::unique_ptr<float, BufferFreer> input_, output_;
 };

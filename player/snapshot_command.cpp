@@ -49,7 +49,8 @@ Status RunSnapshot(const SnapshotOptions& options) {
       return more.error();
     }
     session.RenderFrame(frame, dot, 1, 1);
-    session.audio().DropBefore(session.timeline().Position(frame + 1) - 512);
+    const uint64_t next = session.timeline().Position(frame + 1);
+    session.audio().DropBefore(next > SpectrumWindowSize ? next - SpectrumWindowSize : 0);
     progress.Update(frame + 1);
   }
 

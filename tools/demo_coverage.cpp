@@ -1,20 +1,40 @@
-// Renders the demo track (or any audio file) at 60 fps through the core, the
-// way the player does, and reports which colour schemes, wire patterns and
-// overlays appeared and how the analyser's levels moved.  It reads the
-// core's state directly, so it is the measure of how well the demo's
-// sections walk through the visuals and of the host spectrum's byte rule.
+// Renders the demo track (or any audio file, or a playlist of them heard back
+// to back) at 60 fps through the core, the way the player does, and reports
+// which colour schemes, wire patterns and overlays appeared, how the
+// analyser's levels moved and how the frames' brightness followed the
+// loudness.  It reads the core's state directly, so it is the measure of how
+// well the demo's sections walk through the visuals and of the host
+// spectrum's rule.
 //
-//   demo_coverage [INPUT] [--fps N] [--mapping EXPONENT,GAIN] [--events] [--trace SECONDS]
-//   demo_coverage --tune
+//   demo_coverage [INPUT | --playlist LIST [--cache FILE]] [--fps N]
+//                 [--mapping RULE] [--brightness] [--row NAME] [--events]
+//                 [--trace SECONDS]
+//   demo_coverage --tune [--mapping RULE]
+//
+// LIST names one audio file a line.  --cache keeps the playlist decoded as
+// raw 44.1 kHz stereo floats (FILE, with FILE.tracks naming the tracks and
+// their lengths), made on the first run, so that trials of other rules skip
+// the decoding.  RULE is EXPONENT,GAIN or a list of window=N, top=HZ,
+// warp=W, exponent=P, gain=G, tilt=T (the fields of SpectrumMapping; those
+// left out keep the player's values).  --brightness also renders every
+// sixth frame at 160x90 to correlate its brightness with the loudness.
+// --row prints the summary once more as one table row named NAME.
 //
 // --tune searches the demo's tints again, slot by slot, and prints the table
 // for player/demo_track.cpp (a few minutes).
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,13 +57,53 @@ using namespace orvalune;
 using namespace orvalune::player;
 
 struct Options {
-  std::string input;  // empty: the demo
+  std::string input;     // empty: the demo
+  std::string playlist;  // a list of files instead of input
+  std::string cache;
   int fps = 60;
   SpectrumMapping mapping;
+  bool brightness = false;
+  std::string row;  // name of the summary's table row; empty for none
   bool events = false;
   double trace = 0.0;  // seconds between lines of analyser values; 0 for none
   bool tune = false;
 };
+
+bool ParseMapping(const char* text, SpectrumMapping& mapping) {
+  float exponent = 0, gain = 0;
+  char rest = 0;
+  if (std::sscanf(text, "%f,%f%c", &exponent, &gain, &rest) == 2) {
+    mapping.exponent = exponent;
+    mapping.gain = gain;
+    return true;
+  }
+  std::stringstream fields(text);
+  std::string field;
+  while (std::getline(fields, field, ',')) {
+    const auto equals = field.find('=');
+    if (equals == std::string::npos) return false;
+    const std::string key = field.substr(0, equals);
+    char* end = nullptr;
+    const double value = std::strtod(field.c_str() + equals + 1, &end);
+    if (end == field.c_str() + equals + 1 || *end != 0) return false;
+    if (key == "window") {
+      mapping.windowSize = static_cast<int>(value);
+    } else if (key == "top") {
+      mapping.topHz = static_cast<float>(value);
+    } else if (key == "warp") {
+      mapping.warp = static_cast<float>(value);
+    } else if (key == "exponent") {
+      mapping.exponent = static_cast<float>(value);
+    } else if (key == "gain") {
+      mapping.gain = static_cast<float>(value);
+    } else if (key == "tilt") {
+      mapping.tilt = static_cast<float>(value);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -52,13 +112,19 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.fps = std::atoi(argv[++i]);
       if (options.fps < 1 || options.fps > 240) return false;
     } else if (arg == "--mapping" && i + 1 < argc) {
-      if (std::sscanf(argv[++i], "%f,%f", &options.mapping.exponent, &options.mapping.gain) != 2) {
-        return false;
-      }
+      if (!ParseMapping(argv[++i], options.mapping)) return false;
+    } else if (arg == "--playlist" && i + 1 < argc) {
+      options.playlist = argv[++i];
+    } else if (arg == "--cache" && i + 1 < argc) {
+      options.cache = argv[++i];
+    } else if (arg == "--row" && i + 1 < argc) {
+      options.row = argv[++i];
     } else if (arg == "--trace" && i + 1 < argc) {
       options.trace = std::atof(argv[++i]);
     } else if (arg == "--tune") {
       options.tune = true;
+    } else if (arg == "--brightness") {
+      options.brightness = true;
     } else if (arg == "--events") {
       options.events = true;
     } else if (!arg.starts_with("-") && options.input.empty()) {
@@ -67,27 +133,204 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       return false;
     }
   }
-  return true;
+  return options.input.empty() || options.playlist.empty();
 }
+
+struct Track {
+  std::string name;
+  uint64_t start = 0, length = 0;  // sample positions in the playlist
+};
+
+// The files of a playlist decoded one after the other, as a listener hears
+// them.
+class PlaylistSource final : public SampleSource {
+ public:
+  explicit PlaylistSource(std::vector<std::string> files) : files_(std::move(files)) {}
+
+  Result<size_t> Read(size_t count, std::vector<float>& left, std::vector<float>& right) override {
+    while (next_ <= files_.size()) {
+      if (current_) {
+        auto read = current_->Read(count, left, right);
+        if (!read) return read.error();
+        if (*read > 0) {
+          tracks_.back().length += *read;
+          return *read;
+        }
+        current_.reset();
+      }
+      if (next_ == files_.size()) break;
+      auto opened = OpenAudioFile(files_[next_]);
+      if (!opened) return opened.error();
+      current_ = std::move(opened).value();
+      const uint64_t start = tracks_.empty() ? 0 : tracks_.back().start + tracks_.back().length;
+      tracks_.push_back({files_[next_], start, 0});
+      ++next_;
+    }
+    return size_t{0};
+  }
+  std::optional<double> DurationSeconds() const override { return std::nullopt; }
+
+  const std::vector<Track>& tracks() const { return tracks_; }
+
+ private:
+  std::vector<std::string> files_;
+  size_t next_ = 0;
+  std::unique_ptr<SampleSource> current_;
+  std::vector<Track> tracks_;
+};
+
+// A decoded playlist kept as interleaved stereo floats, mapped from a file.
+class CachedSource final : public SampleSource {
+ public:
+  ~CachedSource() override {
+    if (data_) munmap(data_, bytes_);
+  }
+  static std::unique_ptr<CachedSource> Open(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    fstat(fd, &info);
+    auto source = std::unique_ptr<CachedSource>(new CachedSource);
+    source->bytes_ = static_cast<size_t>(info.st_size);
+    void* data = mmap(nullptr, source->bytes_, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (data == MAP_FAILED) return nullptr;
+    source->data_ = data;
+    madvise(data, source->bytes_, MADV_SEQUENTIAL);
+    return source;
+  }
+  Result<size_t> Read(size_t count, std::vector<float>& left, std::vector<float>& right) override {
+    const auto* samples = static_cast<const float*>(data_);
+    const size_t total = bytes_ / (2 * sizeof(float));
+    const size_t take = std::min(count, total - at_);
+    for (size_t i = at_; i < at_ + take; ++i) {
+      left.push_back(samples[2 * i]);
+      right.push_back(samples[2 * i + 1]);
+    }
+    at_ += take;
+    return take;
+  }
+  std::optional<double> DurationSeconds() const override { return std::nullopt; }
+
+ private:
+  CachedSource() = default;
+  void* data_ = nullptr;
+  size_t bytes_ = 0;
+  size_t at_ = 0;
+};
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Decodes the playlist into the cache unless it is there already.
+bool MakeCache(const std::string& playlist, const std::string& cache) {
+  if (access(cache.c_str(), R_OK) == 0 && access((cache + ".tracks").c_str(), R_OK) == 0) {
+    return true;
+  }
+  PlaylistSource source(ReadLines(playlist));
+  const std::string partial = cache + ".partial";
+  FILE* out = std::fopen(partial.c_str(), "wb");
+  if (!out) return false;
+  std::vector<float> left, right, interleaved;
+  for (;;) {
+    left.clear();
+    right.clear();
+    auto read = source.Read(SampleRate, left, right);
+    if (!read) {
+      std::fprintf(stderr, "demo_coverage: %s\n", read.error().message.c_str());
+      std::fclose(out);
+      return false;
+    }
+    if (*read == 0) break;
+    interleaved.resize(2 * left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+      interleaved[2 * i] = left[i];
+      interleaved[2 * i + 1] = right[i];
+    }
+    std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), out);
+  }
+  if (std::fclose(out) != 0) return false;
+  std::ofstream tracks(cache + ".tracks");
+  for (const Track& track : source.tracks()) tracks << track.length << ' ' << track.name << '\n';
+  tracks.close();
+  return tracks.good() && std::rename(partial.c_str(), cache.c_str()) == 0;
+}
+
+std::vector<Track> CachedTracks(const std::string& cache) {
+  std::vector<Track> tracks;
+  uint64_t start = 0;
+  for (const std::string& line : ReadLines(cache + ".tracks")) {
+    const auto space = line.find(' ');
+    Track track{line.substr(space + 1), start, std::strtoull(line.c_str(), nullptr, 10)};
+    start += track.length;
+    tracks.push_back(track);
+  }
+  return tracks;
+}
+
+// Shares of frames, a frame split between two things by their fade weights.
+struct Shares {
+  std::map<std::string, double> weight;
+  double frames = 0;
+
+  void Add(const std::string& name, double w) {
+    if (w > 0.0 && !name.empty()) weight[name] += w;
+  }
+  double Share(const std::string& name) const {
+    const auto found = weight.find(name);
+    return found == weight.end() || frames == 0 ? 0.0 : found->second / frames;
+  }
+  int InRotation() const {
+    int count = 0;
+    for (const auto& [name, w] : weight) count += w >= 0.01 * frames;
+    return count;
+  }
+  // exp of the entropy of the shares: the number of equally shown things
+  // that would be as varied.
+  double Effective() const {
+    double total = 0, entropy = 0;
+    for (const auto& [name, w] : weight) total += w;
+    for (const auto& [name, w] : weight) {
+      if (w > 0) entropy -= w / total * std::log(w / total);
+    }
+    return std::exp(entropy);
+  }
+  std::pair<std::string, double> Largest() const {
+    std::pair<std::string, double> best{"-", 0.0};
+    for (const auto& [name, w] : weight) {
+      if (w / frames > best.second) best = {name, w / frames};
+    }
+    return best;
+  }
+};
 
 // Seconds each named thing was on screen, and when it first appeared.
 struct Appearances {
   std::map<std::string, double> seconds;
   std::map<std::string, double> first;
+  Shares shares;
 
-  void Seen(const std::string& name, double time, double frameSeconds) {
+  void Seen(const std::string& name, double time, double frameSeconds, double weight) {
     if (name.empty()) return;
     if (!seconds.count(name)) first[name] = time;
     seconds[name] += frameSeconds;
+    shares.Add(name, weight);
   }
   void Print(const char* what, int total) const {
-    std::printf("%s: %zu of %d\n", what, seconds.size(), total);
+    std::printf("%s: %zu of %d seen, %d in rotation (on 1%% of frames or more), %.1f effective\n",
+                what, seconds.size(), total, shares.InRotation(), shares.Effective());
     std::vector<std::pair<double, std::string>> order;
     for (const auto& [name, at] : first) order.emplace_back(at, name);
     std::sort(order.begin(), order.end());
     for (const auto& [at, name] : order) {
-      std::printf("  %-20s first at %6.1f s, on screen %6.1f s\n", name.c_str(), at,
-                  seconds.at(name));
+      std::printf("  %-20s first at %7.1f s, on screen %7.1f s, %5.1f%% of frames\n", name.c_str(),
+                  at, seconds.at(name), 100.0 * shares.Share(name));
     }
   }
 };
@@ -125,6 +368,18 @@ struct LevelStats {
     }
   }
 
+  double Spread(int k) const {
+    const double count = static_cast<double>(std::max(1L, frames));
+    const double mean = sum[k] / count;
+    return std::sqrt(std::max(0.0, squares[k] / count - mean * mean));
+  }
+  // The mean spread of levels first..last.
+  double MeanSpread(int first, int last) const {
+    double total = 0;
+    for (int k = first; k <= last; ++k) total += Spread(k);
+    return total / (last - first + 1);
+  }
+
   void Print() const {
     std::printf("spectrum bytes: %.1f%% at 0, %.2f%% at 255; tilted bytes at 255: %.2f%%\n",
                 100.0 * zeroBytes / bytes, 100.0 * fullBytes / bytes, 100.0 * fullWeighted / bytes);
@@ -132,13 +387,95 @@ struct LevelStats {
     std::printf("  level    mean  spread   at 0   at 1\n");
     const double count = static_cast<double>(std::max(1L, frames));
     for (int k = 0; k < LevelChannels; ++k) {
-      const double mean = sum[k] / count;
-      const double spread = std::sqrt(std::max(0.0, squares[k] / count - mean * mean));
-      std::printf("  %5d   %5.3f   %5.3f  %4.1f%%  %4.1f%%\n", k, mean, spread,
+      std::printf("  %5d   %5.3f   %5.3f  %4.1f%%  %4.1f%%\n", k, sum[k] / count, Spread(k),
                   100.0 * atZero[k] / count, 100.0 * atOne[k] / count);
     }
     std::printf("smoothnessAvg ranges: [0] %.3f..%.3f  [1] %.3f..%.3f  [2] %.3f..%.3f\n",
                 smoothMin[0], smoothMax[0], smoothMin[1], smoothMax[1], smoothMin[2], smoothMax[2]);
+  }
+};
+
+// Frame brightness against loudness, on the frames rendered at full size.
+struct BrightnessStats {
+  static constexpr int Width = 160, Height = 90;
+  static constexpr int Every = 6;  // frames between full-size renders
+  // Loudness is the RMS of both sides over the last 0.4 s, in dB.
+  static constexpr int LoudnessSamples = SampleRate * 2 / 5;
+
+  std::vector<double> loudness, brightness;
+  std::vector<size_t> track;
+
+  static double Brightness(const std::vector<uint32_t>& pixels) {
+    double total = 0;
+    for (uint32_t p : pixels) total += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+    return total / (3.0 * 255.0 * static_cast<double>(pixels.size()));
+  }
+  static double Loudness(const SampleWindow& audio, uint64_t end) {
+    std::vector<float> left(LoudnessSamples), right(LoudnessSamples);
+    const int64_t from = static_cast<int64_t>(end) - LoudnessSamples;
+    audio.Copy(0, from, left.data(), left.size());
+    audio.Copy(1, from, right.data(), right.size());
+    double power = 0;
+    for (int i = 0; i < LoudnessSamples; ++i) power += left[i] * left[i] + right[i] * right[i];
+    return 10.0 * std::log10(power / (2.0 * LoudnessSamples) + 1e-12);
+  }
+
+  // Pearson's correlation over the sounding frames.
+  double Correlation() const {
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (size_t i = 0; i < loudness.size(); ++i) {
+      if (loudness[i] < -70.0) continue;
+      const double x = loudness[i], y = brightness[i];
+      n += 1;
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      syy += y * y;
+      sxy += x * y;
+    }
+    const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n;
+    return vx > 0 && vy > 0 ? (sxy - sx * sy / n) / std::sqrt(vx * vy) : 0.0;
+  }
+
+  // Mean loudness (of the power) and brightness of each track.
+  std::vector<std::pair<double, double>> PerTrack(size_t tracks) const {
+    std::vector<double> power(tracks), bright(tracks), count(tracks);
+    for (size_t i = 0; i < loudness.size(); ++i) {
+      power[track[i]] += std::pow(10.0, loudness[i] / 10.0);
+      bright[track[i]] += brightness[i];
+      count[track[i]] += 1;
+    }
+    std::vector<std::pair<double, double>> out(tracks);
+    for (size_t t = 0; t < tracks; ++t) {
+      if (count[t] > 0) {
+        out[t] = {10.0 * std::log10(power[t] / count[t] + 1e-12), bright[t] / count[t]};
+      }
+    }
+    return out;
+  }
+};
+
+// Which patterns and schemes each track of a playlist showed.
+struct TrackStats {
+  std::vector<std::set<std::string>> patterns, schemes;
+
+  explicit TrackStats(size_t tracks) : patterns(tracks), schemes(tracks) {}
+
+  // Medians over the tracks of two minutes or more.
+  std::pair<double, double> Medians(const std::vector<Track>& tracks) const {
+    std::vector<double> p, s;
+    for (size_t t = 0; t < tracks.size(); ++t) {
+      if (tracks[t].length < 120u * SampleRate) continue;
+      p.push_back(static_cast<double>(patterns[t].size()));
+      s.push_back(static_cast<double>(schemes[t].size()));
+    }
+    auto median = [](std::vector<double> v) {
+      if (v.empty()) return 0.0;
+      std::sort(v.begin(), v.end());
+      const size_t n = v.size();
+      return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    return {median(p), median(s)};
   }
 };
 
@@ -265,9 +602,10 @@ class TintSearch {
     const auto begin = static_cast<uint64_t>(first * SlotSeconds * SampleRate);
     const auto end =
         std::min(static_cast<uint64_t>((slot + 1) * SlotSeconds * SampleRate), DemoLengthSamples());
-    std::vector<float> left(end - begin + SpectrumWindowSize), right(left.size());
+    const int size = spectrum_.windowSize();
+    std::vector<float> left(end - begin + size), right(left.size());
     for (size_t i = 0; i < left.size(); ++i) {
-      const int64_t position = static_cast<int64_t>(begin + i) - SpectrumWindowSize;
+      const int64_t position = static_cast<int64_t>(begin + i) - size;
       left[i] = position < 0 ? 0.0f : Mixed(tints, static_cast<uint64_t>(position), false);
       right[i] = position < 0 ? 0.0f : Mixed(tints, static_cast<uint64_t>(position), true);
     }
@@ -301,20 +639,48 @@ class TintSearch {
 };
 
 MeshColoring TintSearch::probe_;
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: demo_coverage [INPUT] [--fps N] [--mapping EXPONENT,GAIN] [--events] "
-                 "[--trace SECONDS]\n");
+                 "usage: demo_coverage [INPUT | --playlist LIST [--cache FILE]] [--fps N] "
+                 "[--mapping RULE] [--brightness] [--row NAME] [--events] [--trace SECONDS]\n"
+                 "       demo_coverage --tune [--mapping RULE]\n");
     return 2;
   }
+  auto spectrum = HostSpectrum::Create(options.mapping);
+  if (!spectrum) {
+    std::fprintf(stderr, "demo_coverage: %s\n", spectrum.error().message.c_str());
+    return 1;
+  }
+  if (options.tune) {
+    TintSearch(*spectrum).Run();
+    return 0;
+  }
+
   std::unique_ptr<SampleSource> source;
-  if (options.input.empty()) {
+  std::vector<Track> tracks;
+  const PlaylistSource* playlist = nullptr;
+  if (!options.playlist.empty() && !options.cache.empty()) {
+    if (!MakeCache(options.playlist, options.cache)) {
+      std::fprintf(stderr, "demo_coverage: cannot make the cache %s\n", options.cache.c_str());
+      return 1;
+    }
+    source = CachedSource::Open(options.cache);
+    if (!source) {
+      std::fprintf(stderr, "demo_coverage: cannot read the cache %s\n", options.cache.c_str());
+      return 1;
+    }
+    tracks = CachedTracks(options.cache);
+  } else if (!options.playlist.empty()) {
+    auto files = std::make_unique<PlaylistSource>(ReadLines(options.playlist));
+    playlist = files.get();
+    source = std::move(files);
+  } else if (options.input.empty()) {
     source = OpenDemoTrack();
+    tracks.push_back({"demo", 0, DemoLengthSamples()});
   } else {
     auto opened = OpenAudioFile(options.input);
     if (!opened) {
@@ -322,16 +688,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     source = std::move(opened).value();
-  }
-  auto spectrum = HostSpectrum::Create(options.mapping);
-  if (!spectrum) {
-    std::fprintf(stderr, "demo_coverage: %s\n", spectrum.error().message.c_str());
-    return 1;
-  }
-
-  if (options.tune) {
-    TintSearch(*spectrum).Run();
-    return 0;
+    tracks.push_back({options.input, 0, UINT64_MAX / 2});
   }
 
   const ModuleInfo* module = QueryModuleInfo();
@@ -343,9 +700,14 @@ int main(int argc, char** argv) {
   const FrameTimeline timeline{0, options.fps};
   OrvaluneAudioFrame frame{};
   uint32_t pixel = 0;
+  std::vector<uint32_t> pixels(BrightnessStats::Width * BrightnessStats::Height);
   Appearances schemes, patterns, overlays;
   LevelStats levels;
+  BrightnessStats light;
+  std::vector<std::set<std::string>> trackPatterns, trackSchemes;
+  size_t track = 0;
   const double frameSeconds = 1.0 / options.fps;
+  const int64_t keep = std::max<int64_t>(spectrum->windowSize(), BrightnessStats::LoudnessSamples);
   std::string lastScheme, lastPattern;
   for (uint64_t n = 0;; ++n) {
     const uint64_t position = timeline.Position(n);
@@ -355,19 +717,41 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!*present) break;
+    if (playlist) tracks = playlist->tracks();
+    while (track + 1 < tracks.size() && position >= tracks[track + 1].start) ++track;
+    if (trackPatterns.size() <= track) {
+      trackPatterns.resize(track + 1);
+      trackSchemes.resize(track + 1);
+    }
     spectrum->Fill(window, static_cast<int64_t>(position), frame);
     SetVirtualClockFrame(n, options.fps);
-    module->render(&pixel, 1, 1, 1, &frame);
-    window.DropBefore(position > 4096 ? position - 4096 : 0);
+    const bool full = options.brightness && n % BrightnessStats::Every == 0;
+    if (full) {
+      module->render(pixels.data(), BrightnessStats::Width, BrightnessStats::Height,
+                     BrightnessStats::Width, &frame);
+      light.brightness.push_back(BrightnessStats::Brightness(pixels));
+      light.loudness.push_back(BrightnessStats::Loudness(window, position));
+      light.track.push_back(track);
+    } else {
+      module->render(&pixel, 1, 1, 1, &frame);
+    }
+    window.DropBefore(position > static_cast<uint64_t>(keep) ? position - keep : 0);
 
     const double time = static_cast<double>(position) / SampleRate;
-    // A scheme is on screen when it is drawn at any weight.
+    // A scheme is on screen when it is drawn at any weight; its share of
+    // the frame is that weight.
     const MeshColoring& coloring = Coloring;
-    if (coloring.schemeFade < 1.0f)
-      schemes.Seen(SchemeName(coloring.fromScheme), time, frameSeconds);
-    if (coloring.toScheme != coloring.fromScheme && coloring.schemeFade > 0.0f) {
-      schemes.Seen(SchemeName(coloring.toScheme), time, frameSeconds);
+    const bool schemeFading = coloring.toScheme != coloring.fromScheme;
+    const double toWeight = schemeFading ? coloring.schemeFade : 0.0;
+    if (toWeight < 1.0) {
+      schemes.Seen(SchemeName(coloring.fromScheme), time, frameSeconds, 1.0 - toWeight);
+      trackSchemes[track].insert(SchemeName(coloring.fromScheme));
     }
+    if (schemeFading && coloring.schemeFade > 0.0f) {
+      schemes.Seen(SchemeName(coloring.toScheme), time, frameSeconds, toWeight);
+      trackSchemes[track].insert(SchemeName(coloring.toScheme));
+    }
+    schemes.shares.frames += 1;
     if (options.events && SchemeName(coloring.toScheme) != lastScheme) {
       lastScheme = SchemeName(coloring.toScheme);
       std::printf("%7.2f s  scheme -> %s\n", time, lastScheme.c_str());
@@ -375,13 +759,17 @@ int main(int argc, char** argv) {
     // A pattern likewise: the one fading out while its weight is above 0,
     // the one fading in while the other's is below 1.
     const PatternSelector& selector = Patterns;
-    const float fromWeight = FromPatternWeight(selector.patternClock);
-    if (fromWeight > 0.0f || selector.fromPattern == selector.toPattern) {
-      patterns.Seen(selector.fromPattern->name, time, frameSeconds);
+    const bool patternFading = selector.fromPattern != selector.toPattern;
+    const float fromWeight = patternFading ? FromPatternWeight(selector.patternClock) : 1.0f;
+    if (fromWeight > 0.0f) {
+      patterns.Seen(selector.fromPattern->name, time, frameSeconds, fromWeight);
+      trackPatterns[track].insert(selector.fromPattern->name);
     }
-    if (fromWeight < 1.0f && selector.fromPattern != selector.toPattern) {
-      patterns.Seen(selector.toPattern->name, time, frameSeconds);
+    if (fromWeight < 1.0f) {
+      patterns.Seen(selector.toPattern->name, time, frameSeconds, 1.0 - fromWeight);
+      trackPatterns[track].insert(selector.toPattern->name);
     }
+    patterns.shares.frames += 1;
     if (options.events && selector.toPattern->name != lastPattern) {
       lastPattern = selector.toPattern->name;
       std::printf("%7.2f s  pattern -> %s (smoothnessAvg %.3f, %.3f)\n", time, lastPattern.c_str(),
@@ -403,17 +791,76 @@ int main(int argc, char** argv) {
         {"HaloRings", shown.haloRings.machine.state},
     };
     for (const auto& [name, state] : states) {
-      if (state != Idle && state != Arming) overlays.Seen(name, time, frameSeconds);
+      if (state != Idle && state != Arming) overlays.Seen(name, time, frameSeconds, 1.0);
     }
+    overlays.shares.frames += 1;
     levels.Add(Analyzer, frame, time >= 10.0);
     if (options.trace > 0.0 && n % static_cast<uint64_t>(options.trace * options.fps) == 0) {
       Trace(time, Analyzer);
     }
   }
+  if (playlist) tracks = playlist->tracks();
+  for (Track& t : tracks) t.length = std::min(t.length, window.held_end() - t.start);
 
   patterns.Print("wire patterns", WirePatternCount);
   overlays.Print("overlays", 10);
   schemes.Print("colour schemes", SchemeCount);
   levels.Print();
+
+  TrackStats perTrack(tracks.size());
+  perTrack.patterns = trackPatterns;
+  perTrack.schemes = trackSchemes;
+  perTrack.patterns.resize(tracks.size());
+  perTrack.schemes.resize(tracks.size());
+  const auto [medianPatterns, medianSchemes] = perTrack.Medians(tracks);
+  size_t longTracks = 0;
+  for (const Track& t : tracks) longTracks += t.length >= 120u * SampleRate;
+  std::printf("tracks of 2 min or more: %zu; median %.1f patterns, %.1f schemes\n", longTracks,
+              medianPatterns, medianSchemes);
+  double correlation = 0;
+  if (options.brightness) {
+    correlation = light.Correlation();
+    std::printf("brightness against loudness: correlation %.3f over %zu frames at %dx%d\n",
+                correlation, light.loudness.size(), BrightnessStats::Width,
+                BrightnessStats::Height);
+    const auto each = light.PerTrack(tracks.size());
+    std::vector<size_t> order(tracks.size());
+    for (size_t t = 0; t < order.size(); ++t) order[t] = t;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return each[a].first < each[b].first; });
+    std::printf("  track loudness (dB RMS) and mean brightness, quietest first:\n");
+    for (size_t t : order) {
+      const std::string& name = tracks[t].name;
+      std::printf("  %6.1f dB  %.4f  %s\n", each[t].first, each[t].second,
+                  name.substr(name.find_last_of('/') + 1).c_str());
+    }
+  }
+  if (!options.row.empty()) {
+    double leastOverlay = 1.0;
+    std::string leastName = "-";
+    for (const auto& [name, w] : overlays.shares.weight) {
+      if (overlays.shares.Share(name) < leastOverlay) {
+        leastOverlay = overlays.shares.Share(name);
+        leastName = name;
+      }
+    }
+    if (overlays.shares.weight.size() < 10) leastOverlay = 0.0;
+    const auto [largest, largestShare] = patterns.shares.Largest();
+    const auto [largestScheme, largestSchemeShare] = schemes.shares.Largest();
+    std::printf(
+        "| mapping | patterns seen / in rotation / effective / largest | schemes seen / in "
+        "rotation / effective / largest | overlays in rotation (least) | track medians | "
+        "bytes at 0 | tilted at 255 | band spread | onset spread | brightness r |\n");
+    std::printf(
+        "| %s | %zu / %d / %.1f / %s %.0f %% | %zu / %d / %.1f / %s %.0f %% | %d (%s %.1f %%) | "
+        "%.1f, %.1f | %.0f %% | %.2f %% | %.3f | %.3f | %.2f |\n",
+        options.row.c_str(), patterns.seconds.size(), patterns.shares.InRotation(),
+        patterns.shares.Effective(), largest.c_str(), 100.0 * largestShare, schemes.seconds.size(),
+        schemes.shares.InRotation(), schemes.shares.Effective(), largestScheme.c_str(),
+        100.0 * largestSchemeShare, overlays.shares.InRotation(), leastName.c_str(),
+        100.0 * leastOverlay, medianPatterns, medianSchemes,
+        100.0 * levels.zeroBytes / levels.bytes, 100.0 * levels.fullWeighted / levels.bytes,
+        levels.MeanSpread(0, 4), levels.MeanSpread(5, 9), correlation);
+  }
   return 0;
 }

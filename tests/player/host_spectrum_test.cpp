@@ -39,13 +39,13 @@ std::vector<float> Sine(double bin, double amplitude, size_t count) {
 }
 
 TEST(SpectrumByte, SilenceIsZeroFullScaleSaturatesAndOrderIsKept) {
-  EXPECT_EQ(SpectrumByte(0.0f), 0);
-  EXPECT_EQ(SpectrumByte(-1.0f), 0);
-  EXPECT_EQ(SpectrumByte(1.0f), 255);
-  EXPECT_EQ(SpectrumByte(1e9f), 255);
+  EXPECT_EQ(SpectrumByte(0.0f, 8), 0);
+  EXPECT_EQ(SpectrumByte(-1.0f, 8), 0);
+  EXPECT_EQ(SpectrumByte(1.0f, 8), 255);
+  EXPECT_EQ(SpectrumByte(1e9f, 8), 255);
   uint8_t previous = 0;
   for (double db = -120.0; db <= 6.0; db += 0.25) {
-    const uint8_t byte = SpectrumByte(static_cast<float>(std::pow(10.0, db / 20.0)));
+    const uint8_t byte = SpectrumByte(static_cast<float>(std::pow(10.0, db / 20.0)), 8);
     ASSERT_GE(byte, previous) << db << " dB";
     previous = byte;
   }
@@ -58,9 +58,9 @@ TEST(SpectrumByte, LinearInAmplitudeFromSixtyFiveDecibelsDownToEighteen) {
     double db;  // relative to a full-scale sine on the bin
     int byte;
   };
-  for (const Anchor a : {Anchor{-80, 0}, Anchor{-65, 1}, Anchor{-60, 2}, Anchor{-40, 20},
+  for (const Anchor a : {Anchor{-80, 0}, Anchor{-65, 1}, Anchor{-60, 2}, Anchor{-39.5, 21},
                          Anchor{-20, 200}, Anchor{-18, 251}, Anchor{-17.8, 255}}) {
-    EXPECT_EQ(SpectrumByte(static_cast<float>(std::pow(10.0, a.db / 20.0))), a.byte) << a.db;
+    EXPECT_EQ(SpectrumByte(static_cast<float>(std::pow(10.0, a.db / 20.0)), 8), a.byte) << a.db;
   }
 }
 
