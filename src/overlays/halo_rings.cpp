@@ -60,7 +60,7 @@ void HaloRings::DrawRings(const OverlayContext& context) const {
     firstAngle[n] = a;
     firstCurves[n] = wall.BlendCurves(circleRadius, a, BlendScale);
     first[n] = blend(firstCurves[n], spread);
-    const uint32_t c = context.colors.At(FirstRingLayer, MeshCellOf(a), HaloColumn);
+    const uint32_t c = context.colors.At(FirstRingLayer, WrappedMeshCell(a), HaloColumn);
     firstColour[n] = greyFirst != 0 ? BrightestGrey(c) : c;
   }
   for (int n = 0; n < FirstRingSegments; ++n) {
@@ -89,8 +89,8 @@ void HaloRings::DrawRings(const OverlayContext& context) const {
       const float a = static_cast<float>(n * static_cast<double>(MeshStep));
       inner[n] = blend(curves[n], innerWeight);
       outer[n] = blend(curves[n], innerWeight + pair.step);
-      const uint32_t c = ScalePackedColor(context.colors.At(PairLayer, MeshCellOf(a), HaloColumn),
-                                          pair.brightness);
+      const uint32_t c = ScalePackedColor(
+          context.colors.At(PairLayer, WrappedMeshCell(a), HaloColumn), pair.brightness);
       colour[n] = greyOthers != 0 ? BrightestGrey(c) : c;
     }
     for (int n = 0; n < PairSegments; ++n) {

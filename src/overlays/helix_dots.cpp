@@ -50,7 +50,7 @@ void HelixDots::Draw(float trigger, const OverlayContext& context) {
       const Vec3 p = ProjectPoint(ring.SurfacePoint(0.8f, a));
       if (!(p.z > 0.0f)) continue;
       const uint32_t colour = ScalePackedColor(
-          context.colors.At(gridLayer, MeshCellOf(a), MeshCellOf(u)), dotBrightness);
+          context.colors.At(gridLayer, WrappedMeshCell(a), WrappedMeshCell(u)), dotBrightness);
       DrawSprite(p.x, p.y,
                  static_cast<float>(ProjectedScale(p.z) * static_cast<double>(sizeFactor)), colour,
                  GlowSprite);

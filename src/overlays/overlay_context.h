@@ -7,6 +7,7 @@
 #include "audio/spectrum_analyzer.h"
 #include "coloring/mesh_color_grid.h"
 #include "coloring/palette.h"
+#include "raster/mesh_layout.h"
 #include "raster/scalar_math.h"
 #include "tunnel/tunnel.h"
 
@@ -21,9 +22,17 @@ struct OverlayContext {
 };
 
 // The mesh row of an angle (turns) or the mesh column of a coordinate along
-// the mesh, both 0..1: trunc(60 x), taken on the exact product.  A value that
-// lies just below 1 but was rounded up to 1 when stored still belongs to the
-// last row or column.
-constexpr int32_t MeshCellOf(double unit) { return ClampInt(TruncToInt(60.0 * unit), 0, 59); }
+// the mesh: trunc(60 x), taken on the exact product, modulo 60.  Both wrap
+// at a whole turn: an angle or coordinate that was rounded up to 1 when
+// stored is drawn by the tunnel's point functions at 0, and takes the
+// colour of row or column 0.
+constexpr int32_t WrappedMeshCell(double fraction) { return WrapMesh(TruncToInt(60.0 * fraction)); }
+
+// The mesh row of a value that does not wrap, the sparks' radius factor:
+// trunc(60 x) limited to 0..59, so a radius rounded up to 1 when stored
+// takes the outermost row.
+constexpr int32_t ClampedMeshCell(double value) {
+  return ClampInt(TruncToInt(60.0 * value), 0, 59);
+}
 
 }  // namespace orvalune

@@ -57,7 +57,7 @@ void RingGate::DrawGate(const OverlayContext& context) const {
       {context.tunnel, WrapUnit(static_cast<double>(FarSideOffset) - tp)},
   };
   const auto meshColour = [&](int s, float angle) {
-    const uint32_t c = context.colors.At(gridLayer, MeshCellOf(angle), SideColumn[s]);
+    const uint32_t c = context.colors.At(gridLayer, WrappedMeshCell(angle), SideColumn[s]);
     return greyOuter != 0 ? BrightestGrey(c) : c;
   };
 

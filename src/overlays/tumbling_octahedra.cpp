@@ -94,7 +94,7 @@ void TumblingOctahedra::Draw(float trigger, const OverlayContext& context) {
         const bool offTheMesh = dz < 0.0f || dz > 1.0f;
         colours[n] = square.blackOffTheMesh && offTheMesh
                          ? 0u
-                         : context.colors.At(0, MeshCellOf(angle), MeshCellOf(Frac(w)));
+                         : context.colors.At(0, WrappedMeshCell(angle), WrappedMeshCell(Frac(w)));
       }
       // The squares are drawn whole, without the depth test of the other
       // overlays.

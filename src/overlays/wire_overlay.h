@@ -1,5 +1,4 @@
-// What the wire overlays share: wrapped fractions, the mesh cell that holds
-// a fraction of a turn or of the mesh length, the along value of a mesh
+// What the wire overlays share: wrapped fractions, the along value of a mesh
 // column, and lines drawn only when both ends lie in front of the camera.
 #pragma once
 
@@ -17,12 +16,6 @@ inline constexpr float MeshStep = 0.016666668f;
 
 // frac of a non-negative value, evaluated wide and stored as a float.
 inline float WrapUnit(double x) { return static_cast<float>(Frac(x)); }
-
-// The mesh row (around) or column (along) at a fraction of a turn or of the
-// mesh length: trunc(60 x fraction), on the exact product.  A fraction just
-// below 1 can round up to 1.0 when it is stored; that place is also 0, so
-// the index wraps instead of leaving the grid.
-inline int MeshCellOf(float fraction) { return WrapMesh(TruncToInt(60.0 * fraction)); }
 
 // The along value of mesh column c at travel phase tp: frac(c/60 + 1 - tp),
 // with c/60 rounded to a float first.

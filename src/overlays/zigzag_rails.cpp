@@ -41,14 +41,14 @@ void ZigzagRails::DrawRails(const OverlayContext& context) const {
     const float along = WrapUnit(i * static_cast<double>(PointSpacing) +
                                  (1.0 - tp) * static_cast<double>(SlideRate));
     wall[i] = WallRing(path, along);
-    column[i] = MeshCellOf(WrapUnit(static_cast<double>(tp) + along + 1.0));
+    column[i] = WrappedMeshCell(WrapUnit(static_cast<double>(tp) + along + 1.0));
   }
 
   for (int rail = 0; rail < Rails; ++rail) {
     const float angle = WrapUnit(rail * static_cast<double>(RailSpacing));
     // The colours come from the mesh row under the rail's base angle, not
     // under the zigzag.
-    const int row = MeshCellOf(angle);
+    const int row = WrappedMeshCell(angle);
     // The rail swings to either side of its angle, the same two angles on
     // every ring.
     const WallAngle swing[2] = {
