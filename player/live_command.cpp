@@ -10,6 +10,7 @@
 #include "host_spectrum.h"
 #include "live_loop.h"
 #include "live_window.h"
+#include "output_file.h"
 #include "quiet_sound_library.h"
 
 namespace orvalune::player {
@@ -81,6 +82,13 @@ Status RunLive(const LiveOptions& options) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "visualiser input");
   if (options.listDevices) return ListDevices();
 
+  // A screenshot that could not be written is told now, not when playing ends.
+  if (!options.window.screenshot.empty()) {
+    if (auto writable = CheckOutputPath(options.window.screenshot, options.window.force);
+        !writable) {
+      return writable;
+    }
+  }
   auto sound = StartCaptureAudio("cannot listen to sound");
   if (!sound) return sound.error();
   std::string device;

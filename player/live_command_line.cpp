@@ -26,6 +26,8 @@ constexpr const char* PlayHelp =
     "                       frame once a second\n"
     "  --frames N           stop after N frames\n"
     "  --screenshot FILE    write the last frame shown as a PNG image on stopping\n"
+    "                       (also on Ctrl-C); checked before the window opens\n"
+    "  --force              let --screenshot replace an existing file\n"
     "  -h, --help           this text\n";
 
 constexpr const char* LiveHelp =
@@ -48,6 +50,8 @@ constexpr const char* LiveHelp =
     "                       frame once a second\n"
     "  --frames N           stop after N frames\n"
     "  --screenshot FILE    write the last frame shown as a PNG image on stopping\n"
+    "                       (also on Ctrl-C); checked before the window opens\n"
+    "  --force              let --screenshot replace an existing file\n"
     "  -h, --help           this text\n";
 
 Error UsageError(const std::string& what, std::string_view command) {
@@ -159,6 +163,8 @@ Status ParseLiveCommand(std::string_view name, std::span<const std::string_view>
       status = flag(window.fullscreen);
     } else if (option == "--stats") {
       status = flag(window.stats);
+    } else if (option == "--force") {
+      status = flag(window.force);
     } else if (option == "--device" && !isPlay) {
       auto v = value();
       if (!v) return v.error();

@@ -7,7 +7,9 @@
 
 #include "frame_stats.h"
 #include "interruption.h"
+#include "output_file.h"
 #include "png_file.h"
+#include "render_pace.h"
 
 namespace orvalune::player {
 
@@ -54,6 +56,40 @@ void PressTestKey(WindowOptions::Key key) {
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// The steady clock in whole milliseconds, wrapping as the library's counter does.
+uint32_t SteadyMilliseconds() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+// The last frame shown, kept for --screenshot.
+struct KeptFrame {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+
+  void Keep(const FramePixels& drawn) {
+    width = drawn.width;
+    height = drawn.height;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(&pixels[static_cast<size_t>(y) * static_cast<size_t>(width)],
+                  drawn.pixels + static_cast<ptrdiff_t>(y) * drawn.pitch,
+                  static_cast<size_t>(width) * sizeof(uint32_t));
+    }
+  }
+
+  // Written under a temporary name and moved into place when complete.
+  Status Write(const WindowOptions& options) const {
+    if (pixels.empty()) return Error{"no frame was shown, so there is no screenshot to write"};
+    auto output = TemporaryOutput::Create(options.screenshot, options.force);
+    if (!output) return output.error();
+    const std::string error = tools::WritePng(output->path(), pixels, width, height, width);
+    if (!error.empty()) return Error{error};
+    return output->Commit();
+  }
+};
 
 // --test-resize: after the window is given its new size, the first frame
 // drawn once SDL has reported the change must have the new pixel size.
@@ -113,18 +149,36 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
   OrvaluneAudioFrame frame{};
   FrameStats stats;
   ResizeCheck resize(options);
-  std::vector<uint32_t> lastFrame;
-  int lastWidth = 0, lastHeight = 0;
+  RenderPace pace;
+  KeptFrame kept;
   if (options.stats) {
     std::printf("window \"%s\", renderer %s, %s\n", window.title(), window.renderer_name(),
                 window.vsync() ? "in step with the display" : "paced by the player");
     std::fflush(stdout);
   }
+  // However the loop ends: the closing line of --stats and the screenshot.
+  const auto finish = [&](Status ended) -> Status {
+    if (options.stats) {
+      if (const std::string summary = audio.Summary(); !summary.empty()) {
+        std::printf("%s\n", summary.c_str());
+        std::fflush(stdout);
+      }
+    }
+    if (!ended && ended.error().exitStatus != 130) return ended;
+    if (!options.screenshot.empty()) {
+      if (auto written = kept.Write(options); !written) return written;
+    }
+    return ended;
+  };
 
+  uint64_t keysPressedFor = UINT64_MAX;  // the frame whose test keys were pressed
   for (uint64_t frames = 0;;) {
-    if (InterruptionRequested()) return Error{"interrupted", 130};
-    for (const auto& [at, key] : options.testKeys) {
-      if (at == frames) PressTestKey(key);
+    if (InterruptionRequested()) return finish(Error{"interrupted", 130});
+    if (keysPressedFor != frames) {
+      keysPressedFor = frames;
+      for (const auto& [at, key] : options.testKeys) {
+        if (at == frames) PressTestKey(key);
+      }
     }
     bool quit = false;
     for (SDL_Event event; SDL_PollEvent(&event);) {
@@ -138,7 +192,7 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
         case SDL_AUDIODEVICEREMOVED:
           if (auto still = audio.DeviceRemoved(event.adevice.which, event.adevice.iscapture != 0);
               !still) {
-            return still.error();
+            return finish(still.error());
           }
           break;
         case SDL_KEYDOWN:
@@ -156,7 +210,7 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
             case KeyAction::Forward: {
               const bool back = ActionFor(event.key) == KeyAction::Back;
               if (auto seeked = audio.Seek(back ? -SeekSeconds : SeekSeconds); !seeked) {
-                return seeked.error();
+                return finish(seeked.error());
               }
               break;
             }
@@ -167,31 +221,35 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
         default:
           break;
       }
+      // Whatever else is queued behind it, a quit acts at once.
+      if (quit) break;
     }
     if (quit) break;
 
+    if (!pace.Due(SteadyMilliseconds())) {
+      // Too soon for the library's clock to move: the last frame again.
+      if (auto shown = window.ShowAgain(1); !shown) return finish(shown.error());
+      continue;
+    }
     auto more = audio.Advance(frame);
-    if (!more) return more.error();
+    if (!more) return finish(more.error());
     if (!*more) break;
+    if (options.stats) {
+      if (const std::string notice = audio.TakeNotice(); !notice.empty()) {
+        std::printf("%s\n", notice.c_str());
+        std::fflush(stdout);
+      }
+    }
 
     auto pixels = window.BeginFrame();
-    if (!pixels) return pixels.error();
+    if (!pixels) return finish(pixels.error());
     const double before = SteadySeconds();
     plugin.Render(pixels->pixels, pixels->width, pixels->height, pixels->pitch, frame);
     const double renderSeconds = SteadySeconds() - before;
-    if (!options.screenshot.empty()) {
-      lastWidth = pixels->width;
-      lastHeight = pixels->height;
-      lastFrame.resize(static_cast<size_t>(lastWidth) * static_cast<size_t>(lastHeight));
-      for (int y = 0; y < lastHeight; ++y) {
-        std::memcpy(&lastFrame[static_cast<size_t>(y) * static_cast<size_t>(lastWidth)],
-                    pixels->pixels + static_cast<ptrdiff_t>(y) * pixels->pitch,
-                    static_cast<size_t>(lastWidth) * sizeof(uint32_t));
-      }
-    }
+    if (!options.screenshot.empty()) kept.Keep(*pixels);
     const FramePixels drawn = *pixels;
-    if (auto shown = window.Present(); !shown) return shown.error();
-    if (auto checked = resize.Check(frames, drawn); !checked) return checked.error();
+    if (auto shown = window.Present(); !shown) return finish(shown.error());
+    if (auto checked = resize.Check(frames, drawn); !checked) return finish(checked.error());
 
     ++frames;
     if (options.stats) {
@@ -204,21 +262,7 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
     if (options.frameLimit != 0 && frames >= options.frameLimit) break;
     resize.AfterFrame(frames, window, drawn);
   }
-
-  if (options.stats) {
-    if (const std::string summary = audio.Summary(); !summary.empty()) {
-      std::printf("%s\n", summary.c_str());
-    }
-  }
-  if (!options.screenshot.empty() && lastFrame.empty()) {
-    return Error{"no frame was shown, so there is no screenshot to write"};
-  }
-  if (!options.screenshot.empty()) {
-    const std::string error =
-        tools::WritePng(options.screenshot, lastFrame, lastWidth, lastHeight, lastWidth);
-    if (!error.empty()) return Error{error};
-  }
-  return Ok();
+  return finish(Ok());
 }
 
 }  // namespace orvalune::player

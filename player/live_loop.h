@@ -32,6 +32,10 @@ class LiveAudio {
   // An audio device went away; an error when it was the one in use.
   virtual Status DeviceRemoved(SDL_AudioDeviceID id, bool capture) = 0;
 
+  // A line for --stats about something that just happened, e.g. that a
+  // seek has finished; empty when there is none.
+  virtual std::string TakeNotice() { return ""; }
+
   // The closing line of --stats, if there is one, e.g. where playing stopped.
   virtual std::string Summary() const { return ""; }
 };

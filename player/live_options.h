@@ -26,6 +26,7 @@ struct WindowOptions {
   bool stats = false;        // frames per second and the library's time per frame, once a second
   uint64_t frameLimit = 0;   // stop after this many frames; 0 for no limit
   std::string screenshot;    // the last frame shown, as a PNG, when the player stops
+  bool force = false;        // the screenshot may replace an existing file
   uint64_t resizeAfter = 0;  // with resizeTo: resize the window after this many frames
   std::optional<std::pair<int, int>> resizeTo;
   // Key presses the tests make, each before the given frame.

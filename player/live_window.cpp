@@ -145,6 +145,21 @@ Status LiveWindow::Present() {
   return Ok();
 }
 
+Status LiveWindow::ShowAgain(uint32_t waitMilliseconds) {
+  if (!vsync_ || !texture_) {
+    SDL_Delay(waitMilliseconds);
+    return Ok();
+  }
+  const Uint64 before = SDL_GetPerformanceCounter();
+  if (SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr) != 0) {
+    return Error{"cannot show the frame: " + SdlErrorText()};
+  }
+  SDL_RenderPresent(renderer_.get());
+  // A renderer that claims vsync but returns at once would spin.
+  if (SDL_GetPerformanceCounter() - before < SDL_GetPerformanceFrequency() / 1000) SDL_Delay(1);
+  return Ok();
+}
+
 void LiveWindow::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

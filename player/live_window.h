@@ -42,6 +42,9 @@ class LiveWindow {
   // pace of the animation changes with the frame rate.  About 60 frames a
   // second gives the pace the visualiser was tuned for on any screen.
   Status Present();
+  // Shows the last frame again, for a display refresh that brings no new
+  // one: with vsync it waits for the next refresh, else for waitMilliseconds.
+  Status ShowAgain(uint32_t waitMilliseconds);
 
   void ToggleFullscreen();
   // Gives the window a new size in screen units, as a user's drag would.

@@ -6,15 +6,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "audio_playback.h"
 #include "commands.h"
 #include "host_spectrum.h"
 #include "live_loop.h"
 #include "live_window.h"
+#include "output_file.h"
 #include "playback_clock.h"
 #include "playback_feed.h"
 #include "quiet_sound_library.h"
+#include "seek_worker.h"
 #include "track_title.h"
 
 namespace orvalune::player {
@@ -25,11 +29,37 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Where a seek takes the track: feed moved there, or the track opened anew
+// when there is no feed or the target lies before what it keeps.
+Result<std::unique_ptr<PlaybackFeed>> MoveFeed(const PlayOptions& options,
+                                               std::unique_ptr<PlaybackFeed> feed, uint64_t target,
+                                               const StopCheck& stop) {
+  if (feed) {
+    auto moved = feed->MoveTo(target, stop);
+    if (!moved) return moved.error();
+    if (!*moved) feed.reset();
+  }
+  if (!feed) {
+    auto opened = PlaybackFeed::Open(options.input, options.demo, target, stop);
+    if (!opened) return opened.error();
+    feed = std::move(opened).value();
+  }
+  if (auto ahead = feed->ReadAhead(stop); !ahead) return ahead.error();
+  return feed;
+}
+
 class PlayedTrack final : public LiveAudio {
  public:
   PlayedTrack(const PlayOptions& options, AudioPlayback& playback,
               std::unique_ptr<PlaybackFeed> feed, HostSpectrum& spectrum)
-      : options_(options), playback_(playback), feed_(std::move(feed)), spectrum_(spectrum) {}
+      : options_(options),
+        playback_(playback),
+        feed_(std::move(feed)),
+        spectrum_(spectrum),
+        seeker_([&options](std::unique_ptr<PlaybackFeed> moved, uint64_t target,
+                           const StopCheck& stop) {
+          return MoveFeed(options, std::move(moved), target, stop);
+        }) {}
 
   // Queues the first stretch and lets the sound start.
   Status Start() {
@@ -42,6 +72,18 @@ class PlayedTrack final : public LiveAudio {
 
   Result<bool> Advance(OrvaluneAudioFrame& frame) override {
     if (playback_.Lost()) return Error{"the sound card stopped playing (was it disconnected?)"};
+    if (seeker_.busy()) {
+      auto moved = seeker_.TakeResult();
+      if (!moved) {
+        // Silent until the seek is done; the window goes on.
+        ++framesSeeking_;
+        std::memset(frame.spectrum, 0, sizeof frame.spectrum);
+        return true;
+      }
+      if (!*moved) return moved->error();
+      feed_ = std::move(*moved).value();
+      if (auto resumed = Resume(); !resumed) return resumed.error();
+    }
     const double now = SteadySeconds();
     // The device plays what it has taken about one buffer later.
     const double reported = static_cast<double>(feed_->start() + playback_.Taken()) -
@@ -75,23 +117,25 @@ class PlayedTrack final : public LiveAudio {
     playback_.SetPaused(paused_);
   }
 
+  // Seeks from where the last seek still under way is going, else from
+  // what is heard: each press moves on from the one before.
   Status Seek(double seconds) override {
-    const double target = clock_.position() + seconds * SampleRate;
-    const auto start = static_cast<uint64_t>(std::max(0.0, target));
-    auto moved = feed_->MoveTo(start);
-    if (!moved) return moved.error();
-    if (!*moved) {
-      // Further back than the feed keeps: from the top of the track.
-      auto feed = PlaybackFeed::Open(options_.input, options_.demo, start);
-      if (!feed) return feed.error();
-      feed_ = std::move(feed).value();
+    const bool seeking = seeker_.busy();
+    const double from = seeking ? static_cast<double>(seeker_.target()) : clock_.position();
+    const auto target = static_cast<uint64_t>(std::max(0.0, from + seconds * SampleRate));
+    if (seeking) {
+      seeker_.Retarget(target);
+      return Ok();
     }
+    // Nothing more is heard from the old position.
     playback_.Clear();
     drainedAt_ = -1.0;
-    const int64_t heard = static_cast<int64_t>(start) - playback_.buffer_samples();
-    clock_.Reset(static_cast<double>(heard));
-    return feed_->TopUp(playback_, heard, true);
+    framesSeeking_ = 0;
+    seeker_.Start(std::move(feed_), target);
+    return Ok();
   }
+
+  std::string TakeNotice() override { return std::exchange(notice_, std::string()); }
 
   Status DeviceRemoved(SDL_AudioDeviceID id, bool capture) override {
     if (capture || id != playback_.id()) return Ok();
@@ -107,13 +151,31 @@ class PlayedTrack final : public LiveAudio {
   }
 
  private:
+  // Plays on from the feed a seek has moved.
+  Status Resume() {
+    playback_.Clear();
+    drainedAt_ = -1.0;
+    const int64_t heard = static_cast<int64_t>(feed_->start()) - playback_.buffer_samples();
+    clock_.Reset(static_cast<double>(heard));
+    char line[96];
+    std::snprintf(line, sizeof line, "seeked to %.2f s, %llu frames drawn meanwhile",
+                  static_cast<double>(feed_->start()) / SampleRate,
+                  static_cast<unsigned long long>(framesSeeking_));
+    notice_ = line;
+    return feed_->TopUp(playback_, heard, true);
+  }
+
   const PlayOptions& options_;
   AudioPlayback& playback_;
   std::unique_ptr<PlaybackFeed> feed_;
   HostSpectrum& spectrum_;
   PlaybackClock clock_;
   bool paused_ = false;
-  double drainedAt_ = -1.0;  // when the queue ran dry at the end of the track
+  double drainedAt_ = -1.0;     // when the queue ran dry at the end of the track
+  uint64_t framesSeeking_ = 0;  // frames drawn while the seek under way reads
+  std::string notice_;          // for --stats: how the last seek went
+  // Last, so that it stops before anything it may use goes.
+  SeekWorker<PlaybackFeed> seeker_;
 };
 
 }  // namespace
@@ -122,6 +184,13 @@ Status RunPlay(const PlayOptions& options) {
   // What can go wrong with the input is told before any window opens.
   auto feed = PlaybackFeed::Open(options.input, options.demo, 0);
   if (!feed) return feed.error();
+  // A screenshot that could not be written is told now, not when playing ends.
+  if (!options.window.screenshot.empty()) {
+    if (auto writable = CheckOutputPath(options.window.screenshot, options.window.force);
+        !writable) {
+      return writable;
+    }
+  }
   const std::string track = options.demo ? "The demo track" : TrackTitle(options.input);
   auto plugin = PluginLibrary::Load(FindPluginPath());
   if (!plugin) return plugin.error();

@@ -14,25 +14,60 @@ constexpr size_t StepSamples = 2048;
 // than the sound is played, so the queue refills quickly after a seek.
 constexpr int StepsPerTopUp = 4;
 
+// What reading gives up with once a stop check says so.
+Error Stopped() { return Error{"reading was given up"}; }
+
+}  // namespace
+
 // A source that hands out at most one step per read, so that the window,
-// which asks for a second at a time, reads in steps.
-class SteppedSource final : public SampleSource {
+// which asks for a second at a time, reads in steps; and that passes over
+// audio in steps too, asking the stop check in force between them.
+class PlaybackFeed::SteppedSource final : public SampleSource {
  public:
   explicit SteppedSource(std::unique_ptr<SampleSource> inner) : inner_(std::move(inner)) {}
 
   Result<size_t> Read(size_t count, std::vector<float>& left, std::vector<float>& right) override {
+    if (StopRequested()) return Stopped();
     return inner_->Read(std::min(count, StepSamples), left, right);
   }
-  Result<uint64_t> Skip(uint64_t count) override { return inner_->Skip(count); }
+  Result<uint64_t> Skip(uint64_t count) override {
+    uint64_t skipped = 0;
+    while (skipped < count) {
+      if (StopRequested()) return Stopped();
+      auto step = inner_->Skip(std::min<uint64_t>(count - skipped, SkipStepSamples));
+      if (!step) return step.error();
+      if (*step == 0) break;
+      skipped += *step;
+    }
+    return skipped;
+  }
   std::optional<double> DurationSeconds() const override { return inner_->DurationSeconds(); }
 
+  // The check asked while stop is in force; none once it ends.
+  class StopScope {
+   public:
+    StopScope(SteppedSource& source, const StopCheck& stop) : source_(source) {
+      source_.stop_ = stop ? &stop : nullptr;
+    }
+    ~StopScope() { source_.stop_ = nullptr; }
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+   private:
+    SteppedSource& source_;
+  };
+
  private:
+  // Passing over a second of audio takes a few milliseconds of decoding.
+  static constexpr uint64_t SkipStepSamples = SampleRate;
+
+  bool StopRequested() const { return stop_ && (*stop_)(); }
+
   std::unique_ptr<SampleSource> inner_;
+  const StopCheck* stop_ = nullptr;
 };
 
-}  // namespace
-
-PlaybackFeed::PlaybackFeed(std::unique_ptr<SampleSource> source, std::string name, uint64_t start)
+PlaybackFeed::PlaybackFeed(std::unique_ptr<SteppedSource> source, std::string name, uint64_t start)
     : source_(std::move(source)),
       window_(*source_),
       name_(std::move(name)),
@@ -40,12 +75,15 @@ PlaybackFeed::PlaybackFeed(std::unique_ptr<SampleSource> source, std::string nam
       queuedEnd_(start),
       keptFrom_(start > SpectrumWindowSize ? start - SpectrumWindowSize : 0) {}
 
+PlaybackFeed::~PlaybackFeed() = default;
+
 Result<std::unique_ptr<PlaybackFeed>> PlaybackFeed::Open(const std::string& path, bool demo,
-                                                         uint64_t start) {
+                                                         uint64_t start, const StopCheck& stop) {
   auto input = OpenAudioInput(path, demo);
   if (!input) return input.error();
   std::unique_ptr<PlaybackFeed> feed(new PlaybackFeed(
       std::make_unique<SteppedSource>(std::move(input->source)), std::move(input->name), start));
+  const SteppedSource::StopScope scope(*feed->source_, stop);
   // The spectrum of the first moments reaches back before start.
   if (auto skipped = feed->window_.SkipTo(feed->keptFrom_); !skipped) return skipped.error();
   if (auto first = feed->window_.FillTo(start + 1); !first) return first.error();
@@ -84,7 +122,8 @@ Status PlaybackFeed::TopUp(AudioPlayback& output, int64_t heard, bool fill) {
   return Ok();
 }
 
-Result<bool> PlaybackFeed::MoveTo(uint64_t position) {
+Result<bool> PlaybackFeed::MoveTo(uint64_t position, const StopCheck& stop) {
+  const SteppedSource::StopScope scope(*source_, stop);
   const uint64_t earliest = keptFrom_ == 0 ? 0 : keptFrom_ + SpectrumWindowSize;
   if (position < earliest) return false;
   if (position > window_.held_end()) {
@@ -100,6 +139,12 @@ Result<bool> PlaybackFeed::MoveTo(uint64_t position) {
   start_ = position;
   queuedEnd_ = position;
   return true;
+}
+
+Status PlaybackFeed::ReadAhead(const StopCheck& stop) {
+  const SteppedSource::StopScope scope(*source_, stop);
+  if (auto read = window_.FillTo(start_ + LeadSamples); !read) return read.error();
+  return Ok();
 }
 
 void PlaybackFeed::FillSpectrum(HostSpectrum& spectrum, int64_t heard, OrvaluneAudioFrame& frame) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "sample_source.h"
 
 namespace orvalune::player {
+
+// Asked between steps of reading during a seek: true to give it up, as when
+// a newer seek or quitting has made it pointless.
+using StopCheck = std::function<bool()>;
 
 class PlaybackFeed {
  public:
@@ -27,8 +32,11 @@ class PlaybackFeed {
   static constexpr uint64_t HistorySamples = 30 * SampleRate;
 
   // The track from path (or the demo track), from sample position start on.
+  // With stop, the reading up to start is given up (an error) once stop
+  // says so.
   static Result<std::unique_ptr<PlaybackFeed>> Open(const std::string& path, bool demo,
-                                                    uint64_t start);
+                                                    uint64_t start, const StopCheck& stop = {});
+  ~PlaybackFeed();
 
   // Reads and queues until LeadSamples lie queued beyond heard, or the track
   // has ended, reading at most a few steps per call unless fill is set.
@@ -38,8 +46,13 @@ class PlaybackFeed {
   // from HistorySamples before what is heard now to any point ahead (which
   // is read through).  Returns false when position lies further back; the
   // track must then be opened anew.  Whatever was queued is the caller's
-  // to clear.
-  Result<bool> MoveTo(uint64_t position);
+  // to clear.  With stop, reading through is given up once stop says so;
+  // the feed is then of no further use.
+  Result<bool> MoveTo(uint64_t position, const StopCheck& stop = {});
+
+  // Reads what the first moments after start need, so that the queue can
+  // be filled at once after a seek; with stop as in MoveTo.
+  Status ReadAhead(const StopCheck& stop = {});
 
   // Both channels of the spectrum of what is heard at position heard.
   void FillSpectrum(HostSpectrum& spectrum, int64_t heard, OrvaluneAudioFrame& frame);
@@ -51,9 +64,10 @@ class PlaybackFeed {
   const std::string& name() const { return name_; }
 
  private:
-  PlaybackFeed(std::unique_ptr<SampleSource> source, std::string name, uint64_t start);
+  class SteppedSource;
+  PlaybackFeed(std::unique_ptr<SteppedSource> source, std::string name, uint64_t start);
 
-  std::unique_ptr<SampleSource> source_;
+  std::unique_ptr<SteppedSource> source_;
   SampleWindow window_;
   std::string name_;
   uint64_t start_;
