@@ -1,5 +1,8 @@
 #include "live_window.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -8,10 +11,40 @@ namespace orvalune::player {
 
 namespace {
 
-bool NoDisplay() {
-  const char* x11 = std::getenv("DISPLAY");
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+bool NoDisplay() { return !Set("DISPLAY") && !Set("WAYLAND_DISPLAY"); }
+
+// The Wayland library finds its display in XDG_RUNTIME_DIR (unless it is
+// given a socket or a full path) and prints its own complaint when that is
+// not set; such a display is not tried at all.
+bool WaylandUnreachable() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (!x11 || !*x11) && (!wayland || !*wayland);
+  return !Set("XDG_RUNTIME_DIR") && !Set("WAYLAND_SOCKET") && !(wayland && wayland[0] == '/');
+}
+
+// Xlib's own handler for a lost connection to the X server prints two
+// lines of its own and exits; this one says it in one line.  Nothing may
+// be asked of the display any more, so it ends the program at once.
+int OnDisplayLost(void* /*display*/) {
+  static constexpr char Line[] = "orvalune: the connection to the display was lost\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, Line, sizeof Line - 1);
+  _exit(1);
+}
+
+// SDL loads Xlib itself; the handler goes into the copy it loaded.
+void WatchForLostDisplay() {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) {
+    set(&OnDisplayLost);
+  }
+  dlclose(xlib);
 }
 
 // See Present.
@@ -25,21 +58,33 @@ Result<SdlSubsystems> LiveWindow::StartVideo() {
   // Without X11 or Wayland only the console's display is left to try;
   // asking for it alone also keeps the Wayland library from printing its
   // own complaint about the missing session.
-  if (NoDisplay() && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
-  const Error noDisplay{
-      "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+  const bool noX11 = !Set("DISPLAY");
+  const bool waylandLost = Set("WAYLAND_DISPLAY") && WaylandUnreachable();
+  if (!driverChosen) {
+    if (NoDisplay() || (noX11 && waylandLost)) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+    } else if (WaylandUnreachable()) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+  }
+  const Error noDisplay =
+      noX11 && waylandLost
+          ? Error{"cannot open a window: WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not, so "
+                  "the Wayland display cannot be found"}
+          : Error{"cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
   auto video = SdlSubsystems::Start(SDL_INIT_VIDEO, "cannot open a window");
   if (!video) {
-    if (NoDisplay()) return noDisplay;
+    if (NoDisplay() || (noX11 && waylandLost)) return noDisplay;
     return video.error();
   }
   // SDL falls back to drivers that draw nowhere; a window nobody can see is
   // no use unless it was asked for.
   const std::string_view driver = SDL_GetCurrentVideoDriver();
   if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
-    if (NoDisplay()) return noDisplay;
+    if (NoDisplay() || (noX11 && waylandLost)) return noDisplay;
     return Error{"cannot open a window: no display was found"};
   }
+  if (driver == "x11") WatchForLostDisplay();
   return video;
 }
 

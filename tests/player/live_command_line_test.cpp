@@ -12,8 +12,8 @@ Result<Command> Parse(std::initializer_list<std::string_view> args) {
 
 TEST(LiveCommandLine, PlayWithEveryOption) {
   auto command = Parse({"play", "song.flac", "--size=640x360", "--fullscreen", "--stats",
-                        "--frames", "90", "--screenshot", "last.png", "--test-resize", "30:320x200",
-                        "--test-keys", "5:space,12:left,12:right,40:f,59:q"});
+                        "--frames", "90", "--screenshot", "last.png", "--force", "--test-resize",
+                        "30:320x200", "--test-keys", "5:space,12:left,12:right,40:f,59:q"});
   ASSERT_TRUE(command) << command.error().message;
   ASSERT_EQ(command->kind, CommandKind::Play);
   const PlayOptions& play = command->play;
@@ -25,6 +25,7 @@ TEST(LiveCommandLine, PlayWithEveryOption) {
   EXPECT_TRUE(play.window.stats);
   EXPECT_EQ(play.window.frameLimit, 90u);
   EXPECT_EQ(play.window.screenshot, "last.png");
+  EXPECT_TRUE(play.window.force);
   EXPECT_EQ(play.window.resizeAfter, 30u);
   EXPECT_EQ(play.window.resizeTo, (std::pair{320, 200}));
   using Key = WindowOptions::Key;
@@ -41,6 +42,7 @@ TEST(LiveCommandLine, DefaultsDemoAndDevices) {
   EXPECT_EQ(demo->play.window.height, 720);
   EXPECT_EQ(demo->play.window.frameLimit, 0u);
   EXPECT_FALSE(demo->play.window.resizeTo);
+  EXPECT_FALSE(demo->play.window.force);
 
   // A window may have an odd size; only video is rounded to even.
   auto live = Parse({"live", "--device", "Monitor of Built-in Audio", "--size", "333x201"});
@@ -84,6 +86,7 @@ TEST(LiveCommandLine, UsageErrorsExitWithTwo) {
       {{"play", "a.mp3", "--frames", "-3"}, "whole number"},
       {{"play", "a.mp3", "--screenshot"}, "--screenshot needs a value"},
       {{"play", "a.mp3", "--fullscreen=1"}, "takes no value"},
+      {{"live", "--force=yes"}, "takes no value"},
       {{"play", "a.mp3", "--test-resize", "30"}, "N:WxH"},
       {{"play", "a.mp3", "--test-resize", "0:320x200"}, "N:WxH"},
       {{"play", "a.mp3", "--test-keys", "10:up"}, "FRAME:KEY"},

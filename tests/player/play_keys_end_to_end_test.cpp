@@ -147,5 +147,46 @@ TEST(PlayKeys, CtrlCKeepsTheStatsAndTheScreenshot) {
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"shot.png"});
 }
 
+// What the libraries underneath would print is said in one line of ours.
+TEST(PlayMessages, NoLibrarysOwnLines) {
+  START_DISPLAY(display);
+  struct Case {
+    std::vector<std::string> env;
+    int exitStatus;
+    std::string err;
+  };
+  // A Wayland session's variable without XDG_RUNTIME_DIR: X11 is used, or
+  // without X11 either, one line says why there is no window.
+  const std::vector<Case> cases = {
+      {{"-u", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"}, 0, ""},
+      {{"-u", "XDG_RUNTIME_DIR", "-u", "DISPLAY", "WAYLAND_DISPLAY=wayland-0"},
+       1,
+       "orvalune: cannot open a window: WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not, so the "
+       "Wayland display cannot be found\n"},
+  };
+  for (const Case& c : cases) {
+    // The display's own settings come first; the case's override them.
+    std::vector<std::string> argv =
+        display.Player({"play", "--demo", "--frames", "10", "--size", "96x54"});
+    std::vector<std::string> overrides = {"env"};
+    overrides.insert(overrides.end(), c.env.begin(), c.env.end());
+    argv.insert(argv.begin() + 4, overrides.begin(), overrides.end());
+    const ProcessResult run = RunProgram(argv);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    EXPECT_EQ(run.err, c.err);
+  }
+
+  // The X server goes away while playing.
+  RunningProgram player(display.Player({"play", "--demo", "--size", "96x54", "--stats"}));
+  for (int tries = 0; tries < 400 && player.OutputSoFar().find(" fps ") == std::string::npos;
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  display.Stop();
+  const ProcessResult lost = player.Wait();
+  EXPECT_EQ(lost.exitStatus, 1);
+  EXPECT_EQ(lost.err, "orvalune: the connection to the display was lost\n");
+}
+
 }  // namespace
 }  // namespace orvalune::player::testing

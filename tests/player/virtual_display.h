@@ -57,7 +57,11 @@ class VirtualDisplay {
     }
   }
   // Stopped so that it removes its lock file and socket.
-  ~VirtualDisplay() {
+  ~VirtualDisplay() { Stop(); }
+  // Stops the server, as when a desktop's X server goes away.
+  void Stop() {
+    if (stopped_) return;
+    stopped_ = true;
     server_.Signal(SIGTERM);
     server_.Wait();
   }
@@ -86,6 +90,7 @@ class VirtualDisplay {
  private:
   RunningProgram server_;
   std::string name_;
+  bool stopped_ = false;
 };
 
 // Starts the test's virtual display, or fails the test where it does not come up.
