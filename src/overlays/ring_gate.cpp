@@ -68,11 +68,12 @@ void RingGate::DrawGate(const OverlayContext& context) const {
   RingAngles(MeshStep, OuterSegments, outerAngle, outerAround);
   RingAngles(InnerStep, InnerSegments, innerAngle, innerAround);
 
-  for (int s = 0; s < Sides; ++s) {
-    Vec3 rim[OuterSegments + 1];
-    ProjectRing(side[s], 1.0f, outerAround, OuterSegments, rim);
-    for (int i = 0; i < OuterSegments; ++i) {
-      DrawVisibleLine(rim[i], rim[i + 1], meshColour(s, outerAngle[i]),
+  // Each segment of the near ring, then the same segment of the far one.
+  Vec3 rim[Sides][OuterSegments + 1];
+  for (int s = 0; s < Sides; ++s) ProjectRing(side[s], 1.0f, outerAround, OuterSegments, rim[s]);
+  for (int i = 0; i < OuterSegments; ++i) {
+    for (int s = 0; s < Sides; ++s) {
+      DrawVisibleLine(rim[s][i], rim[s][i + 1], meshColour(s, outerAngle[i]),
                       meshColour(s, outerAngle[i + 1]));
     }
   }
@@ -80,7 +81,9 @@ void RingGate::DrawGate(const OverlayContext& context) const {
   Vec3 hub[Sides][InnerSegments + 1];
   for (int s = 0; s < Sides; ++s) {
     ProjectRing(side[s], InnerRadius, innerAround, InnerSegments, hub[s]);
-    for (int i = 0; i < InnerSegments; ++i) DrawVisibleLine(hub[s][i], hub[s][i + 1], inner, inner);
+  }
+  for (int i = 0; i < InnerSegments; ++i) {
+    for (int s = 0; s < Sides; ++s) DrawVisibleLine(hub[s][i], hub[s][i + 1], inner, inner);
   }
 
   for (int i = 0; i < InnerSegments; ++i) {

@@ -1,6 +1,9 @@
 // Ring gate: rings, spokes and struts at the along value of mesh column 0.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "overlays/line_overlay_scene.h"
 #include "overlays/ring_gate.h"
 
@@ -49,6 +52,48 @@ TEST_F(RingGateTest, SpokesTakeTheRowsOfTheExactProducts) {
                                      30, 33, 36, 39, 41, 45, 48, 51, 54, 56};
   EXPECT_EQ(nearRows, expected);
   EXPECT_EQ(farRows, expected);
+}
+
+// Each step of a loop draws its near line and then its far one: the outer
+// rings segment by segment, then the inner rings, then per spoke angle the
+// near spoke, the far spoke and the strut.
+TEST_F(RingGateTest, DrawsTheNearThenTheFarLineOfEachSegment) {
+  Show(0.5f);
+  const uint32_t inner = 0x00646464u;
+  const double nearHub = PolarOf(LineOverlayScene::Wall(0.7, 0.0, 0.5).x, 0.0).rho;
+  const auto side = [&](float x, float y) {
+    return PolarOf(x, y).rho > nearHub * 0.99 ? 'N' : 'F';
+  };
+  const auto marked = [](uint32_t c, uint32_t mark) { return c != 0u && (c & ~mark) == 0u; };
+  std::string drawn;
+  std::vector<int> outerRows;
+  for (const RecordedLine& line : recorder.lines()) {
+    if (marked(line.colour0, kNearMark) && marked(line.colour1, kNearMark)) {
+      drawn += "oN ";
+      outerRows.push_back(static_cast<int>(line.colour0) - 1);
+    } else if (marked(line.colour0, kFarMark) && marked(line.colour1, kFarMark)) {
+      drawn += "oF ";
+      outerRows.push_back(static_cast<int>(line.colour0 >> 8) - 1);
+    } else if (line.colour0 == inner && line.colour1 == inner) {
+      const char a = side(line.x0, line.y0);
+      const char b = side(line.x1, line.y1);
+      drawn += a == b ? std::string("i") + a + " " : std::string("s ");
+    } else if (line.colour0 == inner) {
+      drawn += marked(line.colour1, kNearMark) ? "pN " : "pF ";
+    } else {
+      drawn += "? ";
+    }
+  }
+  std::string expected;
+  std::vector<int> expectedRows;
+  for (int i = 0; i < 60; ++i) {
+    expected += "oN oF ";
+    expectedRows.insert(expectedRows.end(), {i, i});
+  }
+  for (int i = 0; i < 20; ++i) expected += "iN iF ";
+  for (int i = 0; i < 20; ++i) expected += "pN pF s ";
+  EXPECT_EQ(drawn, expected);
+  EXPECT_EQ(outerRows, expectedRows);
 }
 
 // Outer rings of 60 segments, inner rings of 20, 20 spokes per side and 20
