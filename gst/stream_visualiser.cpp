@@ -93,7 +93,8 @@ bool StreamVisualiser::Frame(uint32_t* pixels, int width, int height, int pitch)
   nextStep_ = shown + 1;
   // What no later step needs any more goes.
   const uint64_t next = plan_.StepPosition(nextStep_);
-  window_->DropBefore(next > player::SpectrumWindowSize ? next - player::SpectrumWindowSize : 0);
+  const auto reach = static_cast<uint64_t>(spectrum_.windowSize());
+  window_->DropBefore(next > reach ? next - reach : 0);
   return true;
 }
 
