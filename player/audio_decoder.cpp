@@ -1,5 +1,7 @@
 #include "audio_decoder.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -17,6 +19,10 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// A hole in the timestamps longer than this is audio the demuxer passed
+// over: longer than any packet lasts, and than containers' rounding.
+constexpr double MaxTimestampGap = 0.1;
+
 class AudioFileDecoder final : public SampleSource {
  public:
   static Result<std::unique_ptr<SampleSource>> Open(const std::string& path);
@@ -25,6 +31,10 @@ class AudioFileDecoder final : public SampleSource {
 
   Result<size_t> Read(size_t count, std::vector<float>& left, std::vector<float>& right) override;
   std::optional<double> DurationSeconds() const override { return duration_; }
+  std::optional<AudioDamage> Damage() const override {
+    if (damage_.places == 0 && !damage_.endedSeconds) return std::nullopt;
+    return damage_;
+  }
 
  private:
   explicit AudioFileDecoder(std::string path) : path_(std::move(path)) {}
@@ -32,6 +42,23 @@ class AudioFileDecoder final : public SampleSource {
   // Decodes at least one more block into the pending samples, or notes
   // that everything has been delivered.
   Status DecodeMore();
+  // Sends the packet just read to the decoder, or notes it as skipped when
+  // the decoder rejects it.
+  Status SendPacket();
+  void SkipFailedPacket();
+  // After the demuxer failed: a read error ends with an error, damage in
+  // the container is noted and read past where FFmpeg can find its way.
+  Status ContainerFailure(int code);
+  // A stretch at seconds (in the file's time; unknown: where the samples
+  // handed out have got to) of length seconds (unknown: not told) skipped.
+  void NoteSkipped(std::optional<double> at, std::optional<double> length);
+  // Notes a damaged file that ends well short of the length it states.
+  void NoteEnd();
+  // A read error of the file itself (EIO, a permission lost), as against
+  // damage in what was read.
+  std::optional<int> ReadError() const;
+  std::optional<double> StreamSeconds(int64_t timestamp) const;
+  std::optional<double> StreamLength(int64_t duration) const;
   Status Convert(const AVFrame* frame);
   Status ConfigureResampler(const AVFrame& frame);
   // A file that FFmpeg cannot make sense of is told apart from one it
@@ -65,8 +92,21 @@ class AudioFileDecoder final : public SampleSource {
 
   std::vector<float> pendingLeft_, pendingRight_;
   size_t pendingStart_ = 0;
+  uint64_t converted_ = 0;  // samples converted so far, whether handed out or pending
   bool demuxerEnded_ = false;
   bool finished_ = false;
+
+  AudioDamage damage_;
+  bool inDamage_ = false;  // nothing was decoded since the last stretch skipped
+  // The last packet sent: where it lies, for a frame the decoder then fails on.
+  std::optional<double> sentAt_, sentLength_;
+  std::optional<double> decodedEnd_;  // where the last frame decoded ends
+  // Where the packet after the last one sent should start, in the stream's
+  // time base, so that the length of what the demuxer skipped is told.
+  int64_t expectedTimestamp_ = AV_NOPTS_VALUE;
+  bool resyncing_ = false;   // the demuxer failed since the last packet
+  int64_t failedAt_ = -1;    // the file position of the demuxer's last failure
+  int decoderFailures_ = 0;  // failures in a row with no packet sent between
 };
 
 Result<std::unique_ptr<SampleSource>> AudioFileDecoder::Open(const std::string& path) {
@@ -143,10 +183,19 @@ Result<size_t> AudioFileDecoder::Read(size_t count, std::vector<float>& left,
   return take;
 }
 
+// Damage is skipped rather than fatal: what can be decoded of a file is
+// worth more to its owner than an error, as every other player treats it.
+// What was skipped is told once, by whoever reads the source.
 Status AudioFileDecoder::DecodeMore() {
   for (;;) {
     int result = avcodec_receive_frame(codec_.get(), frame_.get());
     if (result >= 0) {
+      inDamage_ = false;
+      decoderFailures_ = 0;
+      if (const auto at = StreamSeconds(frame_->best_effort_timestamp);
+          at && frame_->sample_rate > 0) {
+        decodedEnd_ = *at + static_cast<double>(frame_->nb_samples) / frame_->sample_rate;
+      }
       Status converted = Convert(frame_.get());
       av_frame_unref(frame_.get());
       return converted;
@@ -157,25 +206,159 @@ Status AudioFileDecoder::DecodeMore() {
         if (auto status = Convert(nullptr); !status) return status;
       }
       finished_ = true;
+      NoteEnd();
       return Ok();
     }
-    if (result != AVERROR(EAGAIN)) return Failure("the audio is damaged in", result);
+    if (result == AVERROR(ENOMEM)) return Error{"out of memory"};
+    if (result != AVERROR(EAGAIN)) {
+      // The decoder failed on what it was given and has dropped it.  One
+      // that keeps failing without new input is not going to recover.
+      SkipFailedPacket();
+      if (++decoderFailures_ > 16) {
+        damage_.lengthKnown = false;
+        finished_ = true;
+        NoteEnd();
+        return Ok();
+      }
+      continue;
+    }
 
     // The decoder wants more input.
     if (demuxerEnded_) return Failure("cannot decode the audio of", AVERROR_EOF);
     result = av_read_frame(format_.get(), packet_.get());
     if (result == AVERROR_EOF) {
+      // FFmpeg's reader takes a failed read for the end of the file.
+      if (auto code = ReadError()) return Failure("cannot read", *code);
       demuxerEnded_ = true;
       result = avcodec_send_packet(codec_.get(), nullptr);
+      if (result < 0 && result != AVERROR_EOF) return Failure("cannot decode the audio of", result);
     } else if (result < 0) {
-      return Failure("cannot read", result);
+      if (auto status = ContainerFailure(result); !status) return status;
     } else {
-      if (packet_->stream_index == stream_)
-        result = avcodec_send_packet(codec_.get(), packet_.get());
+      Status sent = packet_->stream_index == stream_ ? SendPacket() : Ok();
       av_packet_unref(packet_.get());
+      if (!sent) return sent;
     }
-    if (result < 0 && result != AVERROR(EAGAIN)) return Failure("the audio is damaged in", result);
   }
+}
+
+Status AudioFileDecoder::SendPacket() {
+  decoderFailures_ = 0;
+  const AVPacket& packet = *packet_;
+  const int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  sentAt_ = StreamSeconds(timestamp);
+  sentLength_ = StreamLength(packet.duration);
+  const bool timed = timestamp != AV_NOPTS_VALUE && expectedTimestamp_ != AV_NOPTS_VALUE;
+  const double gap =
+      timed ? StreamLength(std::max<int64_t>(timestamp - expectedTimestamp_, 0)).value_or(0.0)
+            : 0.0;
+  if (resyncing_) {
+    // The demuxer found its way again: the timestamps tell what it passed.
+    resyncing_ = false;
+    if (timed) {
+      damage_.lostSeconds += gap;
+    } else {
+      damage_.lengthKnown = false;
+    }
+  } else if (gap > MaxTimestampGap) {
+    // A demuxer that passed damage on its own, without a word, leaves a
+    // hole in the timestamps.
+    NoteSkipped(StreamSeconds(expectedTimestamp_), gap);
+  }
+  if (timestamp != AV_NOPTS_VALUE && packet.duration > 0) {
+    expectedTimestamp_ = timestamp + packet.duration;
+  } else {
+    expectedTimestamp_ = AV_NOPTS_VALUE;
+  }
+
+  const int result = avcodec_send_packet(codec_.get(), packet_.get());
+  if (result >= 0 || result == AVERROR(EAGAIN)) return Ok();
+  if (result == AVERROR(ENOMEM)) return Error{"out of memory"};
+  SkipFailedPacket();
+  return Ok();
+}
+
+void AudioFileDecoder::SkipFailedPacket() {
+  // The decoder may have made some of the packet's samples before it
+  // failed (a whole block and a part of one): what is skipped is the rest.
+  std::optional<double> at = sentAt_, length = sentLength_;
+  if (at && length && decodedEnd_ && *decodedEnd_ > *at) {
+    length = std::max(0.0, *at + *length - *decodedEnd_);
+    at = decodedEnd_;
+  }
+  NoteSkipped(at, length);
+  sentLength_.reset();
+}
+
+Status AudioFileDecoder::ContainerFailure(int code) {
+  if (auto read = ReadError()) return Failure("cannot read", *read);
+  if (code == AVERROR(ENOMEM)) return Error{"out of memory"};
+  // A demuxer that fails again where it failed last cannot get past the
+  // damage: the audio ends there.
+  AVIOContext* io = format_->pb;
+  const int64_t position = io ? avio_tell(io) : -1;
+  const bool stuck = position < 0 || position == failedAt_;
+  failedAt_ = position;
+  if (!resyncing_) {
+    // Its length is told by the next packet's timestamp, if one comes.
+    const bool told = expectedTimestamp_ != AV_NOPTS_VALUE;
+    NoteSkipped(StreamSeconds(expectedTimestamp_), told ? std::optional(0.0) : std::nullopt);
+    resyncing_ = true;
+  }
+  if (stuck) {
+    damage_.lengthKnown = false;
+    demuxerEnded_ = true;
+    const int result = avcodec_send_packet(codec_.get(), nullptr);
+    if (result < 0 && result != AVERROR_EOF) return Failure("cannot decode the audio of", result);
+  }
+  return Ok();
+}
+
+void AudioFileDecoder::NoteSkipped(std::optional<double> at, std::optional<double> length) {
+  if (!inDamage_) {
+    inDamage_ = true;
+    if (damage_.places++ == 0) {
+      damage_.firstSeconds = at.value_or(static_cast<double>(converted_) / SampleRate);
+    }
+  }
+  if (length) {
+    damage_.lostSeconds += *length;
+  } else {
+    damage_.lengthKnown = false;
+  }
+}
+
+void AudioFileDecoder::NoteEnd() {
+  // The audio stream's own length, as the file states it; one guessed from
+  // the bit rate says nothing about what is missing.
+  const AVStream& stream = *format_->streams[stream_];
+  const auto stated = StreamLength(stream.duration);
+  if (!stated || format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return;
+  const double ended = static_cast<double>(converted_) / SampleRate;
+  if (*stated - ended > 0.5) {
+    // A file that breaks off in one place is told as that alone.
+    if (inDamage_ && damage_.places == 1) damage_ = AudioDamage{};
+    damage_.endedSeconds = ended;
+    damage_.statedSeconds = *stated;
+  }
+}
+
+std::optional<int> AudioFileDecoder::ReadError() const {
+  const AVIOContext* io = format_->pb;
+  if (io && io->error < 0 && io->error != AVERROR_EOF) return io->error;
+  return std::nullopt;
+}
+
+std::optional<double> AudioFileDecoder::StreamSeconds(int64_t timestamp) const {
+  if (timestamp == AV_NOPTS_VALUE) return std::nullopt;
+  const AVStream& stream = *format_->streams[stream_];
+  if (stream.start_time != AV_NOPTS_VALUE) timestamp -= stream.start_time;
+  return std::max(0.0, static_cast<double>(timestamp) * av_q2d(stream.time_base));
+}
+
+std::optional<double> AudioFileDecoder::StreamLength(int64_t duration) const {
+  if (duration <= 0) return std::nullopt;
+  return static_cast<double>(duration) * av_q2d(format_->streams[stream_]->time_base);
 }
 
 Status AudioFileDecoder::ConfigureResampler(const AVFrame& frame) {
@@ -241,6 +424,7 @@ Status AudioFileDecoder::Convert(const AVFrame* frame) {
   if (converted < 0) return Failure("cannot convert the audio of", converted);
   pendingLeft_.resize(at + static_cast<size_t>(converted));
   pendingRight_.resize(at + static_cast<size_t>(converted));
+  converted_ += static_cast<uint64_t>(converted);
   if (mono_) {
     std::copy(pendingLeft_.begin() + static_cast<std::ptrdiff_t>(at), pendingLeft_.end(),
               pendingRight_.begin() + static_cast<std::ptrdiff_t>(at));
@@ -252,6 +436,36 @@ Status AudioFileDecoder::Convert(const AVFrame* frame) {
 
 Result<std::unique_ptr<SampleSource>> OpenAudioFile(const std::string& path) {
   return AudioFileDecoder::Open(path);
+}
+
+std::string DescribeDamage(const std::string& name, const AudioDamage& damage) {
+  std::string line = name + " is damaged: ";
+  char text[128];
+  if (damage.places > 0) {
+    if (!damage.lengthKnown) {
+      std::snprintf(text, sizeof text, "some audio");
+    } else if (damage.lostSeconds < 0.005) {
+      std::snprintf(text, sizeof text, "less than 0.01 s of audio");
+    } else {
+      std::snprintf(text, sizeof text, "%.2f s of audio", damage.lostSeconds);
+    }
+    line += text;
+    if (damage.places == 1) {
+      std::snprintf(text, sizeof text, " at %.2f s", damage.firstSeconds);
+    } else {
+      std::snprintf(text, sizeof text, " in %d places from %.2f s on", damage.places,
+                    damage.firstSeconds);
+    }
+    line += text;
+    line += " could not be decoded and was skipped";
+    if (damage.endedSeconds) line += "; ";
+  }
+  if (damage.endedSeconds) {
+    std::snprintf(text, sizeof text, "nothing after %.2f s of its %.2f s could be decoded",
+                  *damage.endedSeconds, damage.statedSeconds);
+    line += text;
+  }
+  return line;
 }
 
 }  // namespace orvalune::player

@@ -13,4 +13,9 @@ namespace orvalune::player {
 // its best audio stream.  Fails with one line that names the file.
 Result<std::unique_ptr<SampleSource>> OpenAudioFile(const std::string& path);
 
+// The one line that tells what was skipped of the audio called name (as
+// messages quote it), e.g. "'x.flac' is damaged: 0.10 s of audio at 12.31 s
+// could not be decoded and was skipped".
+std::string DescribeDamage(const std::string& name, const AudioDamage& damage);
+
 }  // namespace orvalune::player

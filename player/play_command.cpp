@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "audio_decoder.h"
 #include "audio_playback.h"
 #include "commands.h"
 #include "host_spectrum.h"
@@ -93,6 +94,7 @@ class PlayedTrack final : public LiveAudio {
     const auto position = static_cast<int64_t>(heard);
 
     if (auto queued = feed_->TopUp(playback_, position); !queued) return queued.error();
+    WarnOfDamage();
     if (paused_) {
       // Nothing is heard while paused.
       std::memset(frame.spectrum, 0, sizeof frame.spectrum);
@@ -165,6 +167,16 @@ class PlayedTrack final : public LiveAudio {
     return feed_->TopUp(playback_, heard, true);
   }
 
+  // Once, as soon as damage is found; playing goes on past it.
+  void WarnOfDamage() {
+    if (warned_) return;
+    if (auto damage = feed_->damage()) {
+      std::fprintf(stderr, "orvalune: warning: %s\n",
+                   DescribeDamage(feed_->name(), *damage).c_str());
+      warned_ = true;
+    }
+  }
+
   const PlayOptions& options_;
   AudioPlayback& playback_;
   std::unique_ptr<PlaybackFeed> feed_;
@@ -174,6 +186,7 @@ class PlayedTrack final : public LiveAudio {
   double drainedAt_ = -1.0;     // when the queue ran dry at the end of the track
   uint64_t framesSeeking_ = 0;  // frames drawn while the seek under way reads
   std::string notice_;          // for --stats: how the last seek went
+  bool warned_ = false;         // the file's damage has been told
   // Last, so that it stops before anything it may use goes.
   SeekWorker<PlaybackFeed> seeker_;
 };

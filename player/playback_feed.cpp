@@ -42,6 +42,7 @@ class PlaybackFeed::SteppedSource final : public SampleSource {
     return skipped;
   }
   std::optional<double> DurationSeconds() const override { return inner_->DurationSeconds(); }
+  std::optional<AudioDamage> Damage() const override { return inner_->Damage(); }
 
   // The check asked while stop is in force; none once it ends.
   class StopScope {
@@ -76,6 +77,8 @@ PlaybackFeed::PlaybackFeed(std::unique_ptr<SteppedSource> source, std::string na
       keptFrom_(start > SpectrumWindowSize ? start - SpectrumWindowSize : 0) {}
 
 PlaybackFeed::~PlaybackFeed() = default;
+
+std::optional<AudioDamage> PlaybackFeed::damage() const { return source_->Damage(); }
 
 Result<std::unique_ptr<PlaybackFeed>> PlaybackFeed::Open(const std::string& path, bool demo,
                                                          uint64_t start, const StopCheck& stop) {

@@ -62,6 +62,8 @@ class PlaybackFeed {
   uint64_t start() const { return start_; }
   uint64_t queued_end() const { return queuedEnd_; }
   const std::string& name() const { return name_; }
+  // What of the track was skipped as damaged, as far as it has been read.
+  std::optional<AudioDamage> damage() const;
 
  private:
   class SteppedSource;

@@ -37,6 +37,7 @@ Result<size_t> ReadAheadSource::Read(size_t count, std::vector<float>& left,
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !ready_.empty() || ended_; });
     if (ready_.empty()) {
+      endDamage_ = finalDamage_;
       if (!failure_) return failure_.error();
       return size_t{0};
     }
@@ -55,6 +56,12 @@ Result<size_t> ReadAheadSource::Read(size_t count, std::vector<float>& left,
   return take;
 }
 
+std::optional<AudioDamage> ReadAheadSource::Damage() const {
+  // Before the first Read the source is read on this thread alone.
+  if (!producer_.joinable()) return source_->Damage();
+  return endDamage_ ? endDamage_ : current_.damage;
+}
+
 void ReadAheadSource::Produce() {
   for (;;) {
     {
@@ -64,12 +71,15 @@ void ReadAheadSource::Produce() {
     }
     Block block;
     auto read = source_->Read(BlockSize, block.left, block.right);
+    block.damage = source_->Damage();
     {
       std::lock_guard lock(mutex_);
       if (!read) {
         failure_ = read.error();
+        finalDamage_ = block.damage;
         ended_ = true;
       } else if (*read == 0) {
+        finalDamage_ = block.damage;
         ended_ = true;
       } else {
         ready_.push_back(std::move(block));

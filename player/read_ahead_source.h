@@ -23,10 +23,14 @@ class ReadAheadSource final : public SampleSource {
   // Before the first Read the source skips on its own, as fast as it can.
   Result<uint64_t> Skip(uint64_t count) override;
   std::optional<double> DurationSeconds() const override { return duration_; }
+  // The damage as of the samples handed out: what the source had found when
+  // it had read them.
+  std::optional<AudioDamage> Damage() const override;
 
  private:
   struct Block {
     std::vector<float> left, right;
+    std::optional<AudioDamage> damage;  // the source's, once it had read this block
   };
 
   void Produce();
@@ -35,12 +39,14 @@ class ReadAheadSource final : public SampleSource {
   const std::optional<double> duration_;
   Block current_;  // the block being handed out, from offset_ on
   size_t offset_ = 0;
+  std::optional<AudioDamage> endDamage_;  // the reader's copy of finalDamage_ at the end
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Block> ready_;
   bool ended_ = false;  // the source has ended or failed; nothing more comes
   Status failure_ = Ok();
+  std::optional<AudioDamage> finalDamage_;  // the source's, once it had ended
   bool stopping_ = false;
   std::thread producer_;  // started by the first Read
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "audio_decoder.h"
 #include "commands.h"
 #include "encoding_pipeline.h"
 #include "interruption.h"
@@ -155,6 +156,10 @@ Status RunRender(const RenderOptions& options) {
     if (auto status = output->Commit(); !status) return status;
   }
   progress.Finish(frame);
+  if (auto damage = session.audio_damage()) {
+    std::fprintf(stderr, "orvalune: warning: %s\n",
+                 DescribeDamage(session.input_name(), *damage).c_str());
+  }
   if (options.timings) {
     ReportTimings(session.timings(), encoder.get(),
                   std::chrono::duration<double>(Clock::now() - began).count(), frame);

@@ -13,6 +13,20 @@ namespace orvalune::player {
 
 inline constexpr int SampleRate = 44100;
 
+// What a source left out because its file was damaged: stretches that could
+// not be read or decoded were skipped, and what came after them was handed
+// out as if they had not been there.
+struct AudioDamage {
+  int places = 0;             // separate stretches skipped
+  double firstSeconds = 0.0;  // where the first lies, in the file's own time
+  double lostSeconds = 0.0;   // their length together, as far as the file tells
+  bool lengthKnown = true;    // false when some stretch's length could not be told
+  // Where the audio ended, when that is well short of the length the file
+  // states for itself (statedSeconds): a file cut short.
+  std::optional<double> endedSeconds;
+  double statedSeconds = 0.0;
+};
+
 class SampleSource {
  public:
   virtual ~SampleSource() = default;
@@ -29,6 +43,10 @@ class SampleSource {
   // The length as far as it is known before reading, for the progress
   // display; the audio itself decides where the video ends.
   virtual std::optional<double> DurationSeconds() const = 0;
+
+  // What has been skipped as damaged in the audio read so far; nothing when
+  // all of it was whole.  Asked on the thread that reads.
+  virtual std::optional<AudioDamage> Damage() const { return std::nullopt; }
 };
 
 // A sliding view of a source by absolute sample position: the frame loop

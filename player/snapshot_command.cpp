@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "audio_decoder.h"
 #include "commands.h"
 #include "interruption.h"
 #include "output_file.h"
@@ -62,7 +63,12 @@ Status RunSnapshot(const SnapshotOptions& options) {
 
   const std::string error = tools::WritePng(output->path(), pixels, width, height, width);
   if (!error.empty()) return Error{error};
-  return output->Commit();
+  if (auto committed = output->Commit(); !committed) return committed;
+  if (auto damage = session.audio_damage()) {
+    std::fprintf(stderr, "orvalune: warning: %s\n",
+                 DescribeDamage(session.input_name(), *damage).c_str());
+  }
+  return Ok();
 }
 
 }  // namespace orvalune::player

@@ -55,6 +55,9 @@ Result<VisualiserSession> VisualiserSession::Start(AudioInput input, uint64_t st
   if (!present) return present.error();
   if (!*present) {
     if (start == 0 || session.window_->held_end() == 0) {
+      if (session.input_.source->Damage()) {
+        return Error{session.input_.name + " is damaged: none of its audio could be decoded"};
+      }
       return Error{session.input_.name + " contains no audio"};
     }
     return Error{"--start " + FormatSeconds(static_cast<double>(start) / SampleRate) +

@@ -49,6 +49,7 @@ class VisualiserSession {
   const FrameTimeline& timeline() const { return timeline_; }
   const std::string& input_name() const { return input_.name; }
   std::optional<double> duration_seconds() const { return input_.source->DurationSeconds(); }
+  std::optional<AudioDamage> audio_damage() const { return input_.source->Damage(); }
   const SessionTimings& timings() const { return timings_; }
 
  private:

@@ -107,6 +107,33 @@ double StoppedAt(const ProcessResult& run) {
   return at == std::string::npos ? -1.0 : std::atof(run.out.c_str() + at + 11);
 }
 
+// Damage in the middle of the track is passed over with one warning, and
+// the track plays on to its end.
+TEST(LivePlay, ADamagedFilePlaysOnWithOneWarning) {
+  START_DISPLAY(display);
+  ScratchFolder folder;
+  WriteWav(folder / "tone.wav", 44100, 2, Tone(1.5));
+  ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-i", folder / "tone.wav", folder / "tone.flac"})
+                .exitStatus,
+            0);
+  std::fstream flac(folder / "tone.flac", std::ios::in | std::ios::out | std::ios::binary);
+  flac.seekp(static_cast<std::streamoff>(std::filesystem::file_size(folder / "tone.flac") / 2));
+  flac << std::string(1500, '\x5a');
+  flac.close();
+  const ProcessResult decoded = RunProgram({"ffmpeg", "-v", "quiet", "-i", folder / "tone.flac",
+                                            "-ac", "2", "-ar", "44100", "-f", "f32le", "-"});
+  const double decodable = static_cast<double>(decoded.out.size()) / (8 * 44100);
+  ASSERT_GT(decodable, 1.0);
+
+  const ProcessResult run =
+      RunProgram(display.Player({"play", folder / "tone.flac", "--size", "96x54", "--stats"}));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(run.err.starts_with("orvalune: warning: '" + folder / "tone.flac" + "' is damaged: "))
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NEAR(StoppedAt(run), decodable, 0.25) << run.out;
+}
+
 TEST(LivePlay, KeysSeekAndPause) {
   START_DISPLAY(display);
   // 60 frames, a second at 60 frames a second, with keys pressed on the way.

@@ -65,5 +65,54 @@ TEST(ReadAheadSource, HandsOutEverySampleInOrderThenTheEndOrTheFailure) {
   }
 }
 
+// Reads of 1000 samples, of which the one that reaches damagedRead finds
+// damage; with damagedRead 0 the damage is found only at the end.
+class DamagedSource final : public SampleSource {
+ public:
+  explicit DamagedSource(int damagedRead) : damagedRead_(damagedRead) {}
+  Result<size_t> Read(size_t count, std::vector<float>& left, std::vector<float>& right) override {
+    if (reads_ == 10) {
+      if (damagedRead_ == 0) damaged_ = true;
+      return size_t{0};
+    }
+    if (++reads_ == damagedRead_) damaged_ = true;
+    const size_t take = std::min<size_t>(count, 1000);
+    left.insert(left.end(), take, 0.5f);
+    right.insert(right.end(), take, -0.5f);
+    return take;
+  }
+  std::optional<double> DurationSeconds() const override { return std::nullopt; }
+  std::optional<AudioDamage> Damage() const override {
+    if (!damaged_) return std::nullopt;
+    return AudioDamage{1, 0.1, 0.01, true, std::nullopt, 0.0};
+  }
+
+ private:
+  int damagedRead_, reads_ = 0;
+  bool damaged_ = false;
+};
+
+// The damage is told once the samples read with it have been handed out,
+// whichever thread found it, and stays told after the end.
+TEST(ReadAheadSource, TellsTheDamageWithTheSamplesItWasFoundIn) {
+  for (const int damagedRead : {4, 0}) {
+    ReadAheadSource source(std::make_unique<DamagedSource>(damagedRead));
+    std::vector<float> left, right;
+    size_t handedOut = 0;
+    for (;;) {
+      auto read = source.Read(600, left, right);
+      ASSERT_TRUE(read.ok());
+      if (*read == 0) break;
+      handedOut += *read;
+      // The read that found it ends at 4000.
+      const bool due = damagedRead != 0 && handedOut > 3000;
+      EXPECT_EQ(source.Damage().has_value(), due) << damagedRead << " at " << handedOut;
+    }
+    EXPECT_EQ(handedOut, 10000u);
+    ASSERT_TRUE(source.Damage().has_value()) << damagedRead;
+    EXPECT_EQ(source.Damage()->places, 1);
+  }
+}
+
 }  // namespace
 }  // namespace orvalune::player
