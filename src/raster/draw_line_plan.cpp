@@ -195,6 +195,13 @@ bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t
 
 bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
               LinePlan& plan) {
+  return PlanLineScalar(x0, y0, x1, y1, colour0, colour1, plan);
+}
+
+#endif
+
+bool PlanLineScalar(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+                    LinePlan& plan) {
   const FrameTarget& frame = CurrentFrame;
   if (!frame.HasArea()) return false;
   // 1. pixel space
@@ -204,7 +211,5 @@ bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t
                       static_cast<float>((y1 + 1.0) * frame.halfHeight)};
   return PlanAnywhere(p0, p1, colour0, colour1, frame, plan);
 }
-
-#endif
 
 }  // namespace orvalune

@@ -1,11 +1,12 @@
 // The per-call set-up of DrawLine: pixel-space endpoints, clipping, the major
 // axis and the fixed-point start values and steps.
 //
-// Both implementations of DrawLine start from the same plan, so they differ
-// only in how they run the samples.  The fast one sets up the lines that lie
-// well inside the frame itself, with the inline functions below that
-// PlanLine uses for them too, so the plan of those lines need not pass
-// through memory.
+// The reference DrawLine plans with PlanLineScalar, plain scalar code on
+// every build; the fast one with PlanLine, which sets up the lines that lie
+// well inside the frame with SSE2 where the compiler targets it (in the
+// inline functions below, which FastDrawLine also calls itself so the plan
+// of those lines need not pass through memory) and takes the scalar set-up
+// for the rest.  The two must give the same plan for every line.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +39,10 @@ struct LinePlan {
 // them, so plan.count never exceeds the frame.
 bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
               LinePlan& plan);
+
+// The same plan from plain scalar code, step after step.
+bool PlanLineScalar(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+                    LinePlan& plan);
 
 // A 17.15 position's pixel (rounded down) and the top 8 bits of its fraction.
 constexpr int64_t MinorPixel(int64_t pos) { return pos >> 15; }

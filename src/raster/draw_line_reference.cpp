@@ -1,5 +1,5 @@
-// The reference line: one sample per major-axis pixel, two pixels per
-// sample, channel by channel.
+// The reference line: plain scalar code from the ends to the pixels, one
+// sample per major-axis pixel, two pixels per sample, channel by channel.
 #include <cstddef>
 
 #include "raster/draw_implementations.h"
@@ -36,7 +36,7 @@ int16_t AddSaturated(int16_t a, int16_t b) {
 
 void ReferenceDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
   LinePlan plan;
-  if (!PlanLine(x0, y0, x1, y1, colour0, colour1, plan)) return;
+  if (!PlanLineScalar(x0, y0, x1, y1, colour0, colour1, plan)) return;
 
   int64_t pos = plan.pos;
   int16_t acc[3] = {plan.colour[0], plan.colour[1], plan.colour[2]};

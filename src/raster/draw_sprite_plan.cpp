@@ -201,4 +201,12 @@ bool PlanSprite(float cx, float cy, float size, SpritePlan& plan) {
   return PlanAnywhere(cx, cy, size, frame, plan);
 }
 
+bool PlanSpriteScalar(float cx, float cy, float size, SpritePlan& plan) {
+  const FrameTarget& frame = CurrentFrame;
+  if (!frame.HasArea()) return false;
+  // 1. (NaN fails the test too)
+  if (!(size > 0.0001f)) return false;
+  return PlanAnywhere(cx, cy, size, frame, plan);
+}
+
 }  // namespace orvalune

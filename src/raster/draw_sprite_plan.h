@@ -1,7 +1,10 @@
 // The per-call set-up of DrawSprite: the pixel rectangle the sprite covers,
 // clipped to the frame, and the 16.16 texture coordinates across it.
 //
-// Both implementations of DrawSprite start from the same plan.
+// The reference DrawSprite plans with PlanSpriteScalar, plain scalar code on
+// every build; the fast one with PlanSprite, which sets up the sprites
+// within the 32-bit bounds with SSE2 where the compiler targets it and takes
+// the scalar set-up for the rest.  The two must give the same plan.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,9 @@ struct SpritePlan {
 
 // Fills plan for a sprite into CurrentFrame; false when nothing is drawn.
 bool PlanSprite(float cx, float cy, float size, SpritePlan& plan);
+
+// The same plan from plain scalar code, step after step.
+bool PlanSpriteScalar(float cx, float cy, float size, SpritePlan& plan);
 
 // The texel column or row of a 16.16 coordinate: its pixel modulo 128.
 constexpr int32_t TexelIndex(uint32_t coordinate) {

@@ -1,5 +1,5 @@
-// The reference sprite: one texel lookup and one tinted add per pixel,
-// channel by channel.
+// The reference sprite: plain scalar code from the centre and size to the
+// pixels, one texel lookup and one tinted add per pixel, channel by channel.
 #include <cstddef>
 
 #include "raster/draw_implementations.h"
@@ -10,7 +10,7 @@ namespace orvalune {
 
 void ReferenceDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
   SpritePlan plan;
-  if (!PlanSprite(cx, cy, size, plan)) return;
+  if (!PlanSpriteScalar(cx, cy, size, plan)) return;
 
   const FrameTarget& frame = CurrentFrame;
   for (int32_t j = 0; j < plan.rows; ++j) {

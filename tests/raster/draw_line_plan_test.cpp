@@ -1,6 +1,6 @@
-// PlanLine, field by field, against the set-up written out step by step
-// with every conversion saturating, over random and adversarial lines on
-// frames of every shape.
+// PlanLine and PlanLineScalar, field by field, against the set-up written
+// out step by step with every conversion saturating, over random and
+// adversarial lines on frames of every shape.
 //
 // A failing case names its number; ORVALUNE_PLAN_CASE=n replays that case
 // alone and ORVALUNE_PLAN_CASES=n changes how many run.
@@ -368,17 +368,23 @@ TEST(LinePlanTest, EveryFieldMatchesTheStepwiseSetUp) {
   for (uint64_t n = begin; n < end && failures < 10; ++n) {
     const PlanCase c = MakeCase(n);
     CurrentFrame.Set(&pixel, c.shape.width, c.shape.height, c.shape.width);
-    LinePlan expected, actual;
+    LinePlan expected;
     const bool expectedDrawn =
         stepwise::Plan(c.x0, c.y0, c.x1, c.y1, c.colour0, c.colour1, expected);
-    const bool actualDrawn = PlanLine(c.x0, c.y0, c.x1, c.y1, c.colour0, c.colour1, actual);
-    // A line that draws nothing leaves the plan unspecified.
-    const bool ok = expectedDrawn == actualDrawn && (!expectedDrawn || SamePlan(expected, actual));
-    failures += !ok;
-    EXPECT_TRUE(ok) << "case " << n << ": " << Describe(c) << "\n  expected "
-                    << (expectedDrawn ? Describe(expected) : "nothing") << "\n  actual   "
-                    << (actualDrawn ? Describe(actual) : "nothing")
-                    << "\n  replay with ORVALUNE_PLAN_CASE=" << n;
+    // The fast path's plan and the reference's plain one.
+    for (const auto plan : {&PlanLine, &PlanLineScalar}) {
+      LinePlan actual;
+      const bool actualDrawn = plan(c.x0, c.y0, c.x1, c.y1, c.colour0, c.colour1, actual);
+      // A line that draws nothing leaves the plan unspecified.
+      const bool ok =
+          expectedDrawn == actualDrawn && (!expectedDrawn || SamePlan(expected, actual));
+      failures += !ok;
+      EXPECT_TRUE(ok) << "case " << n << ": " << Describe(c) << "\n  expected "
+                      << (expectedDrawn ? Describe(expected) : "nothing") << "\n  actual   "
+                      << (actualDrawn ? Describe(actual) : "nothing")
+                      << (plan == &PlanLine ? " (PlanLine)" : " (PlanLineScalar)")
+                      << "\n  replay with ORVALUNE_PLAN_CASE=" << n;
+    }
     if (!expectedDrawn) continue;
     ++drawn;
     const PixelEnds ends(c);

@@ -1,6 +1,6 @@
-// PlanSprite, field by field, against the set-up written out step by step
-// with every conversion saturating, over random and adversarial sprites on
-// frames of every shape.
+// PlanSprite and PlanSpriteScalar, field by field, against the set-up
+// written out step by step with every conversion saturating, over random
+// and adversarial sprites on frames of every shape.
 //
 // A failing case names its number; ORVALUNE_PLAN_CASE=n replays that case
 // alone and ORVALUNE_PLAN_CASES=n changes how many run.
@@ -291,15 +291,20 @@ TEST(SpritePlanTest, EveryFieldMatchesTheStepwiseSetUp) {
   for (uint64_t n = begin; n < end && failures < 10; ++n) {
     const PlanCase c = MakeCase(n);
     CurrentFrame.Set(&pixel, c.shape.width, c.shape.height, c.shape.width);
-    SpritePlan expected = Untouched(), actual = Untouched();
+    SpritePlan expected = Untouched();
     const bool expectedDrawn = stepwise::Plan(c.cx, c.cy, c.size, expected);
-    const bool actualDrawn = PlanSprite(c.cx, c.cy, c.size, actual);
-    const bool ok = expectedDrawn == actualDrawn && SamePlan(expected, actual);
-    failures += !ok;
-    EXPECT_TRUE(ok) << "case " << n << ": " << Describe(c) << "\n  expected "
-                    << (expectedDrawn ? "" : "nothing, ") << Describe(expected) << "\n  actual   "
-                    << (actualDrawn ? "" : "nothing, ") << Describe(actual)
-                    << "\n  replay with ORVALUNE_PLAN_CASE=" << n;
+    // The fast path's plan and the reference's plain one.
+    for (const auto plan : {&PlanSprite, &PlanSpriteScalar}) {
+      SpritePlan actual = Untouched();
+      const bool actualDrawn = plan(c.cx, c.cy, c.size, actual);
+      const bool ok = expectedDrawn == actualDrawn && SamePlan(expected, actual);
+      failures += !ok;
+      EXPECT_TRUE(ok) << "case " << n << ": " << Describe(c) << "\n  expected "
+                      << (expectedDrawn ? "" : "nothing, ") << Describe(expected) << "\n  actual   "
+                      << (actualDrawn ? "" : "nothing, ") << Describe(actual)
+                      << (plan == &PlanSprite ? " (PlanSprite)" : " (PlanSpriteScalar)")
+                      << "\n  replay with ORVALUNE_PLAN_CASE=" << n;
+    }
     if (!expectedDrawn) continue;
     ++drawn;
     const float w = static_cast<float>(c.shape.width * static_cast<double>(c.size) * 0.5);
