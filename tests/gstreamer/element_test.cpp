@@ -222,6 +222,56 @@ TEST(Element, SeeksAndFlushesKeepFramesComingToTheEnd) {
   EXPECT_EQ(pipeline.Error(), "");
 }
 
+// Frames that downstream's QoS says would be late are not drawn, and the
+// frames after them are those of a run without the drops: the dropped ones
+// still move the animation on, at 1x1.
+TEST(Element, DropsLateFramesWithoutChangingTheOnesAfter) {
+  ScratchFolder scratch;
+  const std::string wav = scratch / "song.wav";
+  WriteSongExcerpt(wav, 25.0, 3.0);
+  const std::string caps = VideoCaps(64, 48, "60/1");
+  Frames full;
+  {
+    Pipeline pipeline(WavPipeline(wav, caps));
+    pipeline.SetState(GST_STATE_PLAYING);
+    pipeline.PullAll(full);
+  }
+  ASSERT_EQ(full.frames.size(), 180u);
+
+  // A short queue in the sink keeps the element close behind the frames
+  // pulled.
+  Pipeline pipeline("filesrc location=" + wav +
+                    " ! wavparse ! audioconvert ! orvalune name=vis ! " + caps +
+                    " ! appsink name=out sync=false max-buffers=1");
+  pipeline.SetState(GST_STATE_PLAYING);
+  std::vector<Frame> kept;
+  Frame frame;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(pipeline.Pull(frame));
+    kept.push_back(frame);
+  }
+  // Half a second late at frame 29: nothing is worth drawing for about a
+  // second.
+  GstElement* vis = gst_bin_get_by_name(GST_BIN(pipeline.get()), "vis");
+  ASSERT_NE(vis, nullptr);
+  GstPad* src = gst_element_get_static_pad(vis, "src");
+  ASSERT_TRUE(gst_pad_send_event(
+      src, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 0.5, GST_SECOND / 2, frame.pts)));
+  gst_object_unref(src);
+  gst_object_unref(vis);
+  while (pipeline.Pull(frame)) kept.push_back(frame);
+
+  EXPECT_LT(kept.size(), full.frames.size() - 40);
+  EXPECT_EQ(kept.back().pts, full.frames.back().pts);
+  for (const Frame& shown : kept) {
+    const auto n = static_cast<size_t>(gst_util_uint64_scale_round(shown.pts, 60, GST_SECOND));
+    ASSERT_LT(n, full.frames.size());
+    ASSERT_EQ(shown.pts, full.frames[n].pts);
+    ASSERT_TRUE(shown.pixels == full.frames[n].pixels) << "frame " << n;
+  }
+  EXPECT_GT(pipeline.QosMessages(), 0) << "no QoS message for the dropped frames";
+}
+
 // Each element draws with a visualiser of its own: a stream's frames are the
 // same whether or not another element draws beside it at the same time.
 TEST(Element, TwoAtOnceEachDrawTheirOwnStream) {

@@ -115,18 +115,25 @@ Pipeline::~Pipeline() {
 
 std::string Pipeline::Error() {
   GstBus* bus = gst_element_get_bus(pipeline_);
-  std::string text;
-  while (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-    GError* error = nullptr;
-    gchar* debug = nullptr;
-    gst_message_parse_error(message, &error, &debug);
-    if (text.empty()) text = std::string(error->message) + " (" + (debug ? debug : "") + ")";
-    g_error_free(error);
-    g_free(debug);
+  while (GstMessage* message = gst_bus_pop(bus)) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_QOS) ++qosMessages_;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && error_.empty()) {
+      GError* error = nullptr;
+      gchar* debug = nullptr;
+      gst_message_parse_error(message, &error, &debug);
+      error_ = std::string(error->message) + " (" + (debug ? debug : "") + ")";
+      g_error_free(error);
+      g_free(debug);
+    }
     gst_message_unref(message);
   }
   gst_object_unref(bus);
-  return text;
+  return error_;
+}
+
+int Pipeline::QosMessages() {
+  Error();
+  return qosMessages_;
 }
 
 void Pipeline::SetState(GstState state) {

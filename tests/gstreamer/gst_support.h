@@ -71,11 +71,15 @@ class Pipeline {
   void PullAll(Frames& frames);
   // The first error message on the bus so far, or "".
   std::string Error();
+  // The QoS messages on the bus so far.
+  int QosMessages();
   void Describe(Frames& frames);  // the negotiated caps
 
  private:
   GstElement* pipeline_ = nullptr;
   GstElement* sink_ = nullptr;
+  std::string error_;
+  int qosMessages_ = 0;
 };
 
 }  // namespace orvalune::gst::testing
