@@ -40,6 +40,12 @@ constexpr const char* RenderHelp =
     "  --start SECONDS      start this far into the audio, default 0\n"
     "  --duration SECONDS   render at most this much audio, default all of it\n"
     "  --force              replace OUTPUT if it exists\n"
+    "  --quality LEVEL      draft|good|best: draft is the smallest and fastest, best\n"
+    "                       the closest to the frames; default good\n"
+    "  --crf N              constant quality 0..51 in place of the level's (lower is\n"
+    "                       better, 0 is lossless)\n"
+    "  --bitrate RATE       an average bit rate such as 8M or 2500k in place of a\n"
+    "                       constant quality\n"
     "  --no-encode          render every frame but write no file (to time the visuals)\n"
     "  --timings            report the share of time spent in each stage\n"
     "  --quiet              no progress display\n"
@@ -95,6 +101,33 @@ Result<double> ParseSeconds(std::string_view text, std::string_view option) {
   return value;
 }
 
+// "8M", "2500k" or "800000" bits per second.
+Result<int64_t> ParseBitrate(std::string_view text) {
+  std::string_view digits = text;
+  int64_t scale = 1;
+  if (!digits.empty() && (digits.back() == 'k' || digits.back() == 'K')) scale = 1000;
+  if (!digits.empty() && (digits.back() == 'm' || digits.back() == 'M')) scale = 1000000;
+  if (scale != 1) digits.remove_suffix(1);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+      !std::isfinite(value)) {
+    return Error{"--bitrate needs a rate such as 8M or 2500k, not " + Quoted(text)};
+  }
+  const double bits = value * static_cast<double>(scale);
+  if (bits < static_cast<double>(MinBitrate) || bits > static_cast<double>(MaxBitrate)) {
+    return Error{"--bitrate must be 10k..1000M, not " + std::string(text)};
+  }
+  return static_cast<int64_t>(std::llround(bits));
+}
+
+Result<Quality> ParseQuality(std::string_view text) {
+  if (text == "draft") return Quality::Draft;
+  if (text == "good") return Quality::Good;
+  if (text == "best") return Quality::Best;
+  return Error{"--quality must be draft, good or best, not " + Quoted(text)};
+}
+
 // The options both commands share, filled as they are met.
 struct ParsedOptions {
   std::string input;
@@ -104,6 +137,7 @@ struct ParsedOptions {
   int fps = 60;
   std::optional<double> start, duration, at;
   bool force = false, quiet = false, noEncode = false, timings = false, help = false;
+  EncodingChoice encoding;
 };
 
 Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
@@ -166,6 +200,24 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
       auto seconds = ParseSeconds(*v, name);
       if (!seconds) return UsageError(seconds.error().message, command);
       (name == "--start" ? parsed.start : parsed.duration) = *seconds;
+    } else if (name == "--quality" && isRender) {
+      auto v = value();
+      if (!v) return v.error();
+      auto quality = ParseQuality(*v);
+      if (!quality) return UsageError(quality.error().message, command);
+      parsed.encoding.quality = *quality;
+    } else if (name == "--crf" && isRender) {
+      auto v = value();
+      if (!v) return v.error();
+      auto crf = ParseInteger(*v, "--crf", 0, MaxCrf);
+      if (!crf) return UsageError(crf.error().message, command);
+      parsed.encoding.crf = *crf;
+    } else if (name == "--bitrate" && isRender) {
+      auto v = value();
+      if (!v) return v.error();
+      auto bitrate = ParseBitrate(*v);
+      if (!bitrate) return UsageError(bitrate.error().message, command);
+      parsed.encoding.bitrate = *bitrate;
     } else if (name == "--at" && !isRender) {
       auto v = value();
       if (!v) return v.error();
@@ -277,6 +329,9 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
     if (parsed->duration && *parsed->duration <= 0.0) {
       return UsageError("--duration must be above 0", name);
     }
+    if (parsed->encoding.crf && parsed->encoding.bitrate) {
+      return UsageError("give either --crf or --bitrate, not both", name);
+    }
     command.kind = CommandKind::Render;
     RenderOptions& render = command.render;
     render.input = parsed->input;
@@ -290,6 +345,7 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
     render.quiet = parsed->quiet;
     render.noEncode = parsed->noEncode;
     render.timings = parsed->timings;
+    render.encoding = parsed->encoding;
     return command;
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "encoding_choice.h"
 #include "live_options.h"
 #include "result.h"
 
@@ -34,6 +35,7 @@ struct RenderOptions {
   bool quiet = false;
   bool noEncode = false;  // render every frame but write nothing (for timing)
   bool timings = false;   // report where the time went
+  EncodingChoice encoding;
 };
 
 struct SnapshotOptions {

@@ -96,7 +96,7 @@ Status RunRender(const RenderOptions& options) {
     std::string notice;
     auto opened =
         VideoEncoder::Open(output->path(), VideoFormat{width, height, options.fps, SampleRate},
-                           EncodingPipeline::SlotCount, notice);
+                           options.encoding, EncodingPipeline::SlotCount, notice);
     if (!opened) return opened.error();
     if (!notice.empty() && !options.quiet) std::fprintf(stderr, "orvalune: %s\n", notice.c_str());
     encoder = std::make_unique<EncodingPipeline>(std::move(opened).value(), pixelCount);

@@ -10,6 +10,7 @@
 
 #include "ffmpeg_error.h"
 #include "ffmpeg_handles.h"
+#include "frame_converter.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -49,16 +50,38 @@ Error Failure(const std::string& what, int code) {
 // these gives a picture at least as close to the frame as the veryfast
 // preset at CRF 18 did, in about a third of the processor time, for files
 // about half as large again.
-void TuneEncoder(AVCodecContext* context, const AVCodec* codec) {
+struct X264Level {
+  const char* preset;
+  const char* params;
+  int crf;
+};
+constexpr X264Level X264Levels[] = {
+    {"ultrafast", "cabac=1:8x8dct=1:deblock=1:bframes=2", 24},  // draft
+    {"ultrafast", "cabac=1:8x8dct=1:deblock=1:bframes=2", 21},  // good
+    {"ultrafast", "cabac=1:8x8dct=1:deblock=1:bframes=2", 18},  // best
+};
+
+void TuneEncoder(AVCodecContext* context, const AVCodec* codec, const EncodingChoice& choice) {
   if (std::strcmp(codec->name, "libx264") == 0) {
-    av_opt_set(context->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(context->priv_data, "x264-params", "cabac=1:8x8dct=1:deblock=1:bframes=2", 0);
-    av_opt_set(context->priv_data, "crf", "21", 0);
+    const X264Level& level = X264Levels[static_cast<int>(choice.quality)];
+    av_opt_set(context->priv_data, "preset", level.preset, 0);
+    av_opt_set(context->priv_data, "x264-params", level.params, 0);
+    if (choice.bitrate) {
+      // The average over the video, with peaks of at most half as much again
+      // over any second, so that a stream of it plays at that rate.
+      context->bit_rate = *choice.bitrate;
+      context->rc_max_rate = *choice.bitrate * 3 / 2;
+      context->rc_buffer_size = static_cast<int>(std::min<int64_t>(INT32_MAX, *choice.bitrate));
+    } else {
+      av_opt_set_int(context->priv_data, "crf", choice.crf.value_or(level.crf), 0);
+    }
     // x264 would run one and a half frame threads per core.  A frame costs
     // it little at these settings, so beyond a dozen the extra frames in
     // flight (each holding several pictures) add memory and no speed.
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores > 0) context->thread_count = static_cast<int>(std::min(12u, cores * 3 / 2));
+  } else if (choice.bitrate) {
+    context->bit_rate = *choice.bitrate;
   } else if (codec->id == AV_CODEC_ID_MPEG4) {
     context->flags |= AV_CODEC_FLAG_QSCALE;
     context->global_quality = FF_QP2LAMBDA * 3;
@@ -70,7 +93,8 @@ void TuneEncoder(AVCodecContext* context, const AVCodec* codec) {
 // Opens the first encoder that works, in order of preference: libx264,
 // any other H.264 encoder (hardware ones usually fail to open without a
 // device, and are skipped), then MPEG-4 Part 2 as a last resort.
-CodecContext OpenVideoCodec(const VideoFormat& format, bool globalHeader, std::string& notice) {
+CodecContext OpenVideoCodec(const VideoFormat& format, const EncodingChoice& choice,
+                            bool globalHeader, std::string& notice) {
   std::vector<const AVCodec*> candidates;
   if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) candidates.push_back(x264);
   void* iterator = nullptr;
@@ -102,7 +126,7 @@ CodecContext OpenVideoCodec(const VideoFormat& format, bool globalHeader, std::s
     context->color_primaries = AVCOL_PRI_BT709;
     context->color_trc = AVCOL_TRC_BT709;
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    TuneEncoder(context.get(), codec);
+    TuneEncoder(context.get(), codec, choice);
     if (avcodec_open2(context.get(), codec, nullptr) >= 0) {
       if (i >= h264Count) {
         notice = "no H.264 encoder is available; writing MPEG-4 Part 2 video instead";
@@ -175,26 +199,6 @@ class PacketMerger {
   bool ended_ = false;
 };
 
-// The frames arrive as 0x00RRGGBB words: bytes B, G, R, unused in memory.
-// Full-range RGB goes to limited-range BT.709, as the stream is tagged.
-Result<Scaler> OpenScaler(int width, int height) {
-  Scaler scaler(sws_alloc_context());
-  if (!scaler) return Error{"out of memory"};
-  av_opt_set_int(scaler.get(), "srcw", width, 0);
-  av_opt_set_int(scaler.get(), "srch", height, 0);
-  av_opt_set_int(scaler.get(), "src_format", AV_PIX_FMT_BGR0, 0);
-  av_opt_set_int(scaler.get(), "dstw", width, 0);
-  av_opt_set_int(scaler.get(), "dsth", height, 0);
-  av_opt_set_int(scaler.get(), "dst_format", AV_PIX_FMT_YUV420P, 0);
-  av_opt_set_int(scaler.get(), "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
-  av_opt_set_int(scaler.get(), "threads", 1, 0);
-  const int result = sws_init_context(scaler.get(), nullptr, nullptr);
-  if (result < 0) return Failure("cannot set up the pixel conversion", result);
-  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-  sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-  return scaler;
-}
-
 }  // namespace
 
 struct VideoEncoder::State {
@@ -206,7 +210,7 @@ struct VideoEncoder::State {
   // Per picture: the converted frame, its own conversion context (so that
   // pictures convert in parallel) and the time its conversions took.
   std::vector<Frame> pictures;
-  std::vector<Scaler> scalers;
+  std::vector<FrameConverter> converters;
   std::vector<double> conversionSeconds;
   Frame sound{av_frame_alloc()};
   Packet videoPacket{av_packet_alloc()}, audioPacket{av_packet_alloc()};
@@ -259,7 +263,8 @@ VideoEncoder& VideoEncoder::operator=(VideoEncoder&&) noexcept = default;
 VideoEncoder::~VideoEncoder() = default;
 
 Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoFormat& format,
-                                        int pictures, std::string& notice) {
+                                        const EncodingChoice& choice, int pictures,
+                                        std::string& notice) {
   auto state = std::make_unique<State>();
   if (!state->sound || !state->videoPacket || !state->audioPacket) return Error{"out of memory"};
   state->width = format.width;
@@ -273,7 +278,7 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
   state->output.reset(context);
   const bool globalHeader = context->oformat->flags & AVFMT_GLOBALHEADER;
 
-  state->video = OpenVideoCodec(format, globalHeader, notice);
+  state->video = OpenVideoCodec(format, choice, globalHeader, notice);
   if (!state->video) return Error{"no video encoder of this FFmpeg can be opened"};
 
   const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -310,9 +315,9 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
     result = av_frame_get_buffer(picture.get(), 0);
     if (result < 0) return Failure("cannot set up the video frame", result);
     state->pictures.push_back(std::move(picture));
-    auto scaler = OpenScaler(format.width, format.height);
-    if (!scaler) return scaler.error();
-    state->scalers.push_back(std::move(scaler).value());
+    auto converter = FrameConverter::Open(format.width, format.height, AV_PIX_FMT_YUV420P);
+    if (!converter) return converter.error();
+    state->converters.push_back(std::move(converter).value());
   }
   state->conversionSeconds.assign(pictures, 0.0);
   state->sound->format = AV_SAMPLE_FMT_FLTP;
@@ -346,11 +351,7 @@ Status VideoEncoder::ConvertFrame(int picture, std::span<const uint32_t> pixels)
   // encoder still holds the picture.
   int result = av_frame_make_writable(target);
   if (result < 0) return Failure("cannot encode", result);
-  const uint8_t* source[] = {reinterpret_cast<const uint8_t*>(pixels.data())};
-  const int sourceStride[] = {s.width * 4};
-  result = sws_scale(s.scalers[picture].get(), source, sourceStride, 0, s.height, target->data,
-                     target->linesize);
-  if (result < 0) return Failure("cannot convert the frame", result);
+  if (auto status = s.converters[picture].Convert(pixels, target); !status) return status;
   s.conversionSeconds[picture] += SecondsSince(start);
   return Ok();
 }

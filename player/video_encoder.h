@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "encoding_choice.h"
 #include "result.h"
 
 namespace orvalune::player {
@@ -31,8 +32,8 @@ class VideoEncoder {
   // converted frames can wait for the encoder at once.  notice receives a
   // remark for the user when no H.264 encoder is available and another
   // codec stands in.
-  static Result<VideoEncoder> Open(const std::string& path, const VideoFormat& format, int pictures,
-                                   std::string& notice);
+  static Result<VideoEncoder> Open(const std::string& path, const VideoFormat& format,
+                                   const EncodingChoice& choice, int pictures, std::string& notice);
 
   VideoEncoder(VideoEncoder&&) noexcept;
   VideoEncoder& operator=(VideoEncoder&&) noexcept;
