@@ -46,12 +46,10 @@ demo: configure
 	@$(BUILD_DIR)/player/orvalune render --demo -o demo.mp4 --force
 	@echo "The demo video is $(CURDIR)/demo.mp4"
 
-install: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target orvalune orvalune_man_page
+install: build
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target orvalune orvalune_man_page
+package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
 test: build test-deps
