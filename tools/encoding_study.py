@@ -11,7 +11,7 @@ player links), and prints a Markdown table: the setting, the encoder's
 processor time a frame and its speed pinned to --cores, the bit rate, and
 PSNR and SSIM against the reference (mean over all frames, and the worst
 frame).  The encoder reads raw frames from a pipe, so its processor time is
-its own.
+its own.  Key frames are two seconds apart, as the player writes them.
 """
 import argparse
 import concurrent.futures
@@ -40,15 +40,24 @@ SETTINGS = [
     ("ultrafast+ crf27", "ultrafast", None, TODAY, 27),
     ("superfast crf21", "superfast", None, None, 21),
     ("superfast crf24", "superfast", None, None, 24),
+    ("veryfast crf15", "veryfast", None, None, 15),
+    ("veryfast crf17", "veryfast", None, None, 17),
+    ("veryfast crf19", "veryfast", None, None, 19),
     ("veryfast crf21", "veryfast", None, None, 21),
     ("veryfast crf23", "veryfast", None, None, 23),
     ("veryfast crf25", "veryfast", None, None, 25),
     ("veryfast crf27", "veryfast", None, None, 27),
+    ("veryfast aq0 crf17", "veryfast", None, "aq-mode=0", 17),
+    ("veryfast aq0 crf19", "veryfast", None, "aq-mode=0", 19),
     ("veryfast aq0 crf23", "veryfast", None, "aq-mode=0", 23),
+    ("veryfast aq0 keyint600 crf17", "veryfast", None, "aq-mode=0:keyint=600", 17),
+    ("veryfast aq0 deblock-1 crf17", "veryfast", None, "aq-mode=0:deblock=-1,-1", 17),
     ("veryfast aq3 crf23", "veryfast", None, "aq-mode=3", 23),
     ("veryfast nopsy crf23", "veryfast", None, "psy=0", 23),
     ("veryfast b5 crf23", "veryfast", None, "bframes=5:b-adapt=1", 23),
     ("veryfast animation crf23", "veryfast", "animation", None, 23),
+    ("faster crf17", "faster", None, None, 17),
+    ("faster crf19", "faster", None, None, 19),
     ("faster crf23", "faster", None, None, 23),
     ("faster crf25", "faster", None, None, 25),
     ("fast crf25", "fast", None, None, 25),
@@ -80,7 +89,7 @@ def encode(ref, out, setting, cores, size):
                                stdout=subprocess.PIPE)
     argv = ["taskset", "-c", cores, "ffmpeg", "-v", "error", "-y", "-f", "rawvideo",
             "-pix_fmt", "yuv420p", "-s", f"{width}x{height}", "-r", "60", "-i", "-",
-            "-c:v", "libx264", "-preset", preset, "-crf", str(crf),
+            "-c:v", "libx264", "-preset", preset, "-crf", str(crf), "-g", "120",
             "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"]
     if tune:
         argv += ["-tune", tune]
