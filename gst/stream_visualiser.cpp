@@ -40,17 +40,17 @@ player::Result<size_t> PushedAudio::Read(size_t count, std::vector<float>& left,
   return taken;
 }
 
-StreamVisualiser::StreamVisualiser(player::PluginLibrary library, player::HostSpectrum spectrum)
+StreamVisualiser::StreamVisualiser(PrivateLibrary library, player::HostSpectrum spectrum)
     : library_(std::move(library)),
       spectrum_(std::move(spectrum)),
       audioFrame_(std::make_unique<OrvaluneAudioFrame>()) {}
 
-player::Result<StreamVisualiser> StreamVisualiser::Start(player::PluginLibrary library) {
+player::Result<StreamVisualiser> StreamVisualiser::Start(PrivateLibrary library) {
   auto spectrum = player::HostSpectrum::Create();
   if (!spectrum) return spectrum.error();
   StreamVisualiser visualiser(std::move(library), std::move(spectrum).value());
-  visualiser.library_.UseClock(&ClockNow);
-  visualiser.library_.Initialize();
+  visualiser.library_.library.UseClock(&ClockNow);
+  visualiser.library_.library.Initialize();
   visualiser.Restart(FramePlan{}, 0);
   return visualiser;
 }
@@ -76,7 +76,7 @@ void StreamVisualiser::Step(uint64_t step, uint32_t* pixels, int width, int heig
   (void)window_->FillTo(position + 1);
   spectrum_.Fill(*window_, static_cast<int64_t>(position), *audioFrame_);
   clockReading = ReadingAt(startNs_ + static_cast<int64_t>(plan_.StepNanoseconds(step)));
-  library_.Render(pixels, width, height, pitch, *audioFrame_);
+  library_.library.Render(pixels, width, height, pitch, *audioFrame_);
 }
 
 bool StreamVisualiser::Frame(uint32_t* pixels, int width, int height, int pitch) {

@@ -11,7 +11,7 @@
 
 #include "frame_plan.h"
 #include "host_spectrum.h"
-#include "plugin_library.h"
+#include "private_library.h"
 #include "result.h"
 #include "sample_source.h"
 
@@ -35,7 +35,7 @@ class PushedAudio : public player::SampleSource {
 class StreamVisualiser {
  public:
   // Takes over a library that has not been initialised yet, and initialises it.
-  static player::Result<StreamVisualiser> Start(player::PluginLibrary library);
+  static player::Result<StreamVisualiser> Start(PrivateLibrary library);
 
   // A new run of audio: frame 0 lies at the next sample pushed, whose
   // running time is startNs (negative before the segment's start), and
@@ -59,10 +59,10 @@ class StreamVisualiser {
   bool Frame(uint32_t* pixels, int width, int height, int pitch);
 
  private:
-  StreamVisualiser(player::PluginLibrary library, player::HostSpectrum spectrum);
+  StreamVisualiser(PrivateLibrary library, player::HostSpectrum spectrum);
   void Step(uint64_t step, uint32_t* pixels, int width, int height, int pitch);
 
-  player::PluginLibrary library_;
+  PrivateLibrary library_;
   player::HostSpectrum spectrum_;
   std::unique_ptr<OrvaluneAudioFrame> audioFrame_;
   std::unique_ptr<PushedAudio> audio_;
