@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "claimed_duration.h"
 #include "ffmpeg_error.h"
 #include "ffmpeg_handles.h"
 
@@ -90,6 +91,11 @@ class AudioFileDecoder final : public SampleSource {
   int inputFormat_ = -1;
   bool mono_ = false;
 
+  // The header's length is dropped once reading shows it false.
+  void CheckDuration();
+  int64_t dataStart_ = 0, dataEnd_ = 0;  // the file's bytes after its headers
+  uint64_t delivered_ = 0;               // samples handed out so far
+
   std::vector<float> pendingLeft_, pendingRight_;
   size_t pendingStart_ = 0;
   uint64_t converted_ = 0;  // samples converted so far, whether handed out or pending
@@ -161,6 +167,10 @@ Result<std::unique_ptr<SampleSource>> AudioFileDecoder::Open(const std::string& 
   } else if (stream->duration > 0) {
     decoder->duration_ = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
   }
+  if (format->pb) {
+    decoder->dataStart_ = avio_tell(format->pb);
+    decoder->dataEnd_ = avio_size(format->pb);
+  }
   return std::unique_ptr<SampleSource>(std::move(decoder));
 }
 
@@ -175,12 +185,26 @@ Result<size_t> AudioFileDecoder::Read(size_t count, std::vector<float>& left,
   left.insert(left.end(), pendingLeft_.begin() + first, pendingLeft_.begin() + last);
   right.insert(right.end(), pendingRight_.begin() + first, pendingRight_.begin() + last);
   pendingStart_ += take;
+  delivered_ += take;
+  CheckDuration();
   if (pendingStart_ == pendingLeft_.size()) {
     pendingLeft_.clear();
     pendingRight_.clear();
     pendingStart_ = 0;
   }
   return take;
+}
+
+void AudioFileDecoder::CheckDuration() {
+  if (!duration_) return;
+  double shareRead = -1.0;
+  if (format_->pb && dataEnd_ > dataStart_) {
+    shareRead = static_cast<double>(avio_tell(format_->pb) - dataStart_) /
+                static_cast<double>(dataEnd_ - dataStart_);
+  }
+  if (!ClaimedDurationHolds(*duration_, static_cast<double>(delivered_) / SampleRate, shareRead)) {
+    duration_.reset();
+  }
 }
 
 // Damage is skipped rather than fatal: what can be decoded of a file is

@@ -34,8 +34,9 @@ std::string Progress::Describe(uint64_t done) const {
   const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
   const double rate = elapsed > 0.0 ? done / elapsed : 0.0;
   char text[160];
-  if (total_ > 0) {
-    const uint64_t shown = std::min(done, total_);
+  // Past the total, the total was wrong: it is shown no more.
+  if (total_ > 0 && done <= total_) {
+    const uint64_t shown = done;
     const double share = static_cast<double>(shown) / total_;
     const std::string left = rate > 0.0 ? FormatDuration((total_ - shown) / rate) : "?";
     std::snprintf(text, sizeof text, "%llu/%llu frames %3d%%  %.0f fps  %s left",
@@ -66,7 +67,8 @@ void Progress::Update(uint64_t done) {
     return;
   }
   constexpr int Width = 30;
-  const double share = total_ > 0 ? std::min(1.0, static_cast<double>(done) / total_) : 0.0;
+  const double share =
+      total_ > 0 && done <= total_ ? static_cast<double>(done) / static_cast<double>(total_) : 0.0;
   const int filled = static_cast<int>(share * Width);
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(Width - filled), '.');

@@ -20,6 +20,8 @@ class Progress {
   Progress(ProgressStyle style, std::string what, uint64_t total, std::FILE* out = stderr);
 
   void Update(uint64_t done);
+  // A new total, e.g. 0 once the length it came from proved false.
+  void SetTotal(uint64_t total) { total_ = total; }
   // The closing line (the bar's last state, or a summary line).
   void Finish(uint64_t done);
   // Clears an unfinished bar so an error line starts on a clean line.

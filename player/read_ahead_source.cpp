@@ -25,6 +25,13 @@ ReadAheadSource::~ReadAheadSource() {
   if (producer_.joinable()) producer_.join();
 }
 
+std::optional<double> ReadAheadSource::DurationSeconds() const {
+  if (durationDropped_.load()) return std::nullopt;
+  // Before the first Read the source is this thread's own.
+  if (!producer_.joinable()) return source_->DurationSeconds();
+  return duration_;
+}
+
 Result<uint64_t> ReadAheadSource::Skip(uint64_t count) {
   if (!producer_.joinable()) return source_->Skip(count);
   return SampleSource::Skip(count);
@@ -72,6 +79,7 @@ void ReadAheadSource::Produce() {
     Block block;
     auto read = source_->Read(BlockSize, block.left, block.right);
     block.damage = source_->Damage();
+    if (!source_->DurationSeconds()) durationDropped_ = true;
     {
       std::lock_guard lock(mutex_);
       if (!read) {

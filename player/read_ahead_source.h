@@ -4,6 +4,7 @@
 // same order as from the source itself.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -22,7 +23,8 @@ class ReadAheadSource final : public SampleSource {
   Result<size_t> Read(size_t count, std::vector<float>& left, std::vector<float>& right) override;
   // Before the first Read the source skips on its own, as fast as it can.
   Result<uint64_t> Skip(uint64_t count) override;
-  std::optional<double> DurationSeconds() const override { return duration_; }
+  // The source's, until reading shows it false.
+  std::optional<double> DurationSeconds() const override;
   // The damage as of the samples handed out: what the source had found when
   // it had read them.
   std::optional<AudioDamage> Damage() const override;
@@ -37,7 +39,8 @@ class ReadAheadSource final : public SampleSource {
 
   std::unique_ptr<SampleSource> source_;
   const std::optional<double> duration_;
-  Block current_;  // the block being handed out, from offset_ on
+  std::atomic<bool> durationDropped_{false};  // the source dropped its length
+  Block current_;                             // the block being handed out, from offset_ on
   size_t offset_ = 0;
   std::optional<AudioDamage> endDamage_;  // the reader's copy of finalDamage_ at the end
 

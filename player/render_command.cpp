@@ -83,11 +83,15 @@ Status RunRender(const RenderOptions& options) {
   if (limit != UINT64_MAX) {
     expectedFrames = session.timeline().FramesUntil(limit);
   }
+  const uint64_t limitFrames = expectedFrames;
   if (const auto duration = session.duration_seconds()) {
     const uint64_t end = SecondsToSamples(*duration);
     const uint64_t total = session.timeline().FramesUntil(std::min(end, limit));
     expectedFrames = expectedFrames ? std::min(expectedFrames, total) : total;
   }
+  // Whether the total rests on the file's own length, which it drops once
+  // reading shows it false (a lying header).
+  bool totalFromFile = expectedFrames != limitFrames;
 
   const int width = options.size.width, height = options.size.height;
   const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -138,6 +142,10 @@ Status RunRender(const RenderOptions& options) {
     // What neither the next spectrum window nor the encoder needs goes.
     const uint64_t windowStart = next > SpectrumWindowSize ? next - SpectrumWindowSize : 0;
     session.audio().DropBefore(encoder ? std::min(audioWritten, windowStart) : windowStart);
+    if (totalFromFile && !session.duration_seconds()) {
+      totalFromFile = false;
+      progress.SetTotal(limitFrames);
+    }
     progress.Update(frame + 1);
   }
 

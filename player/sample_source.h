@@ -40,8 +40,9 @@ class SampleSource {
   // how many it passed.  Sources that can jump override it.
   virtual Result<uint64_t> Skip(uint64_t count);
 
-  // The length as far as it is known before reading, for the progress
-  // display; the audio itself decides where the video ends.
+  // The length as far as it is known, for the progress display; a source
+  // may drop it (nothing) once reading shows it false.  The audio itself
+  // decides where the video ends.
   virtual std::optional<double> DurationSeconds() const = 0;
 
   // What has been skipped as damaged in the audio read so far; nothing when
