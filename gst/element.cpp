@@ -203,6 +203,8 @@ bool Negotiate(GstOrvalune* self) {
   bool ok = gst_video_info_from_caps(&video, caps) && GST_VIDEO_INFO_FPS_N(&video) > 0 &&
             GST_VIDEO_INFO_FPS_D(&video) > 0 && gst_pad_set_caps(self->srcpad, caps);
   if (ok) {
+    const bool sameRate =
+        state.negotiated && state.video.fps_n == video.fps_n && state.video.fps_d == video.fps_d;
     state.video = video;
     state.plan =
         orvalune::gst::PlanFrames(GST_VIDEO_INFO_FPS_N(&video), GST_VIDEO_INFO_FPS_D(&video));
@@ -211,8 +213,10 @@ bool Negotiate(GstOrvalune* self) {
                      video.width, video.height, video.fps_n, video.fps_d, state.plan.drawEvery,
                      state.plan.stepsPerFrame);
     ok = ChooseAllocation(self, caps);
-    // The frame grid follows the new rate from the next buffer on.
-    EndRun(state);
+    // A new size goes on with the same frames; a new rate's grid of frames
+    // starts at the next buffer.
+    DropPicture(state);
+    if (!sameRate) EndRun(state);
   }
   gst_caps_unref(caps);
   return ok;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gst_support.h"
@@ -220,6 +221,52 @@ TEST(Element, SeeksAndFlushesKeepFramesComingToTheEnd) {
   while (pipeline.Pull(frame)) last = frame.pts;
   EXPECT_EQ(last, gst_util_uint64_scale(299, GST_SECOND, 60));
   EXPECT_EQ(pipeline.Error(), "");
+}
+
+// Downstream asking for another size in the middle of a stream gets it from
+// the next frame on, with the flight going on on the same grid of times.
+TEST(Element, TakesANewSizeInTheMiddleOfAStream) {
+  ScratchFolder scratch;
+  const std::string wav = scratch / "song.wav";
+  WriteSongExcerpt(wav, 15.0, 2.0);
+  // The animation does not depend on the size: runs at either size show
+  // the same flight.
+  Frames large, small;
+  for (auto [frames, width, height] : {std::tuple(&large, 64, 48), std::tuple(&small, 32, 24)}) {
+    Pipeline pipeline(WavPipeline(wav, VideoCaps(width, height, "60/1")));
+    pipeline.SetState(GST_STATE_PLAYING);
+    pipeline.PullAll(*frames);
+    ASSERT_EQ(frames->frames.size(), 120u);
+  }
+
+  Pipeline pipeline("filesrc location=" + wav +
+                    " ! wavparse ! audioconvert ! orvalune ! capsfilter name=size caps=" +
+                    VideoCaps(64, 48, "60/1") + " ! appsink name=out sync=false max-buffers=1");
+  pipeline.SetState(GST_STATE_PLAYING);
+  std::vector<Frame> frames;
+  Frame frame;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(pipeline.Pull(frame));
+    frames.push_back(frame);
+  }
+  GstElement* size = gst_bin_get_by_name(GST_BIN(pipeline.get()), "size");
+  GstCaps* smaller = gst_caps_from_string(VideoCaps(32, 24, "60/1").c_str());
+  g_object_set(size, "caps", smaller, nullptr);
+  gst_caps_unref(smaller);
+  gst_object_unref(size);
+  while (pipeline.Pull(frame)) frames.push_back(frame);
+
+  ASSERT_EQ(frames.size(), large.frames.size());
+  size_t before = 0;
+  for (size_t n = 0; n < frames.size(); ++n) {
+    EXPECT_EQ(frames[n].pts, large.frames[n].pts) << "frame " << n;
+    const bool isLarge = frames[n].pixels.size() == 64u * 48u;
+    before += isLarge;
+    const Frames& same = isLarge ? large : small;
+    EXPECT_TRUE(frames[n].pixels == same.frames[n].pixels) << "frame " << n;
+  }
+  EXPECT_GE(before, 20u);
+  EXPECT_LT(before, 30u);
 }
 
 // Frames that downstream's QoS says would be late are not drawn, and the
