@@ -1,7 +1,8 @@
 // A minimal Windows host: loads Orvalune.dll with LoadLibrary, checks its
 // module record, replaces the DLL's millisecond timer with a virtual clock
-// by patching its import table, and performs the reference run.
-//   win_host.exe PATH\Orvalune.dll
+// by patching its import table, and performs the reference run or one of
+// the frozen runs.
+//   win_host.exe PATH\Orvalune.dll [RUN]
 #include <windows.h>
 
 #include <cstdio>
@@ -69,8 +70,13 @@ int CheckRecord(const OrvaluneModuleInfo& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s Orvalune.dll\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s Orvalune.dll [RUN]\n", argv[0]);
+    return 2;
+  }
+  const reference_run::FrozenRun* frozen = nullptr;
+  if (argc == 3 && (frozen = reference_run::FindFrozenRun(argv[2])) == nullptr) {
+    std::fprintf(stderr, "win_host: no run named %s\n", argv[2]);
     return 2;
   }
   HMODULE library = LoadLibraryA(argv[1]);
@@ -95,7 +101,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   int failures = CheckRecord(*module);
-  failures += reference_run::Run(*module, virtualClock);
+  failures += frozen != nullptr ? reference_run::RunFrozen(*module, virtualClock, *frozen)
+                                : reference_run::Run(*module, virtualClock);
   std::fflush(stdout);
   return failures == 0 ? 0 : 1;
 }
