@@ -14,11 +14,13 @@ thread_local uint32_t clockReading = 1;
 uint32_t ClockNow() { return clockReading; }
 
 // The millisecond counter at running time ns.  It starts at 1, as the
-// player's virtual clock does (the library reads 0 modulo 1000 as "no
-// reading"), and wraps at 2^32 like the system's counter.
+// player's virtual clock does, and wraps at 2^32 like the system's counter.
+// The library reads 0 modulo 1000 as "no reading", so a reading that would
+// be is taken 1 ms later.
 uint32_t ReadingAt(int64_t ns) {
   const int64_t ms = ns >= 0 ? ns / 1'000'000 : -((-ns + 999'999) / 1'000'000);
-  return static_cast<uint32_t>(1 + ms);
+  const auto reading = static_cast<uint32_t>(1 + ms);
+  return reading % 1000 == 0 ? reading + 1 : reading;
 }
 
 }  // namespace
