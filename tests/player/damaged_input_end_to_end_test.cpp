@@ -233,11 +233,29 @@ TEST(DamagedInput, AReadErrorIsAnError) {
   const std::string wav = MakeWav(folder);
   for (const std::string error : {"EIO", "EACCES"}) {
     // The header and the first stretches read, then every read of the
-    // input fails.
-    const ProcessResult run =
-        RunProgram({"strace", "-f", "-qq", "-o", "/dev/null", "-P", wav, "-e", "trace=read", "-e",
-                    "inject=read:error=" + error + ":when=6+", PlayerPath(), "render", wav,
-                    "--size", "32x32", "--quiet", "-o", folder / "out.mp4"});
+    // input fails.  The leak checker of a sanitized build cannot run under
+    // a tracer, so it is left out there.
+    const ProcessResult run = RunProgram({"strace",
+                                          "-f",
+                                          "-qq",
+                                          "-o",
+                                          "/dev/null",
+                                          "-E",
+                                          "ASAN_OPTIONS=detect_leaks=0",
+                                          "-P",
+                                          wav,
+                                          "-e",
+                                          "trace=read",
+                                          "-e",
+                                          "inject=read:error=" + error + ":when=6+",
+                                          PlayerPath(),
+                                          "render",
+                                          wav,
+                                          "--size",
+                                          "32x32",
+                                          "--quiet",
+                                          "-o",
+                                          folder / "out.mp4"});
     EXPECT_EQ(run.exitStatus, 1) << error << ": " << run.err;
     const std::string said = error == "EIO" ? "Input/output error" : "Permission denied";
     EXPECT_EQ(run.err, "orvalune: cannot read '" + wav + "': " + said + "\n");
