@@ -43,6 +43,8 @@ struct State {
   // whether there is one yet.
   bool running = false;
   GstClockTime runStart = 0;
+  // Whether the next frame pushed is the first of a run.
+  bool discont = true;
   // The last picture drawn, shown again by the frames that repeat it.
   GstBuffer* picture = nullptr;
   uint64_t pictureStep = 0;
@@ -132,6 +134,7 @@ int64_t SignedRunningTime(const GstSegment& segment, GstClockTime time) {
 void StartRun(State& state, GstClockTime start) {
   state.running = true;
   state.runStart = start;
+  state.discont = true;
   DropPicture(state);
   state.visualiser->Restart(state.plan, SignedRunningTime(state.segment, start));
 }
@@ -323,7 +326,12 @@ GstFlowReturn PushReadyFrames(GstOrvalune* self) {
     GST_BUFFER_DURATION(out) = duration;
     GST_BUFFER_OFFSET(out) = GST_BUFFER_OFFSET_NONE;
     GST_BUFFER_OFFSET_END(out) = GST_BUFFER_OFFSET_NONE;
-    GST_BUFFER_FLAG_UNSET(out, GST_BUFFER_FLAG_DISCONT);
+    if (state.discont) {
+      GST_BUFFER_FLAG_SET(out, GST_BUFFER_FLAG_DISCONT);
+    } else {
+      GST_BUFFER_FLAG_UNSET(out, GST_BUFFER_FLAG_DISCONT);
+    }
+    state.discont = false;
     const GstFlowReturn ret = gst_pad_push(self->srcpad, out);
     if (ret != GST_FLOW_OK) return ret;
   }

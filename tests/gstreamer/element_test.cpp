@@ -202,8 +202,11 @@ TEST(Element, SeeksAndFlushesKeepFramesComingToTheEnd) {
       ASSERT_TRUE(pipeline.Pull(frame));
       after.push_back(frame);
     }
+    // The first frame from the new place is marked as a discontinuity.
+    EXPECT_TRUE(after[0].discont);
     for (size_t i = 1; i < after.size(); ++i) {
       EXPECT_EQ(after[i].pts - after[0].pts, gst_util_uint64_scale(i, GST_SECOND, 60));
+      EXPECT_FALSE(after[i].discont);
     }
     EXPECT_GT(LitShare(after.back()), 0.01);
     if (target == 4.0) {

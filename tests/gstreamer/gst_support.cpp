@@ -168,6 +168,7 @@ bool Pipeline::Pull(Frame& frame) {
   EXPECT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(sample)));
   frame.pts = GST_BUFFER_PTS(buffer);
   frame.duration = GST_BUFFER_DURATION(buffer);
+  frame.discont = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DISCONT);
   GstVideoFrame video;
   frame.pixels.assign(static_cast<size_t>(info.width) * static_cast<size_t>(info.height), 0);
   if (gst_video_frame_map(&video, &info, buffer, GST_MAP_READ)) {

@@ -40,6 +40,7 @@ uint64_t WriteSongExcerpt(const std::string& path, double from, double seconds);
 
 struct Frame {
   GstClockTime pts = GST_CLOCK_TIME_NONE, duration = GST_CLOCK_TIME_NONE;
+  bool discont = false;
   std::vector<uint32_t> pixels;  // 0x00RRGGBB, width x height
 };
 
