@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -36,8 +37,11 @@ constexpr const char* RenderHelp =
     "  --demo               use the built-in demo track (about two minutes) as input\n"
     "  --size WxH           frame size, 16..7680 x 16..4320, default 1280x720;\n"
     "                       odd sizes are rounded up to even\n"
-    "  --fps N              frames per second, 1..240, default 60\n"
-    "  --start SECONDS      start this far into the audio, default 0\n"
+    "  --fps RATE           frames per second, 1..240, default 60: a whole number,\n"
+    "                       a fraction such as 30000/1001, or a decimal taken as\n"
+    "                       written (29.97 is 2997/100)\n"
+    "  --start SECONDS      start with the frame on screen this far into the audio,\n"
+    "                       default 0; the clip is that stretch of the whole video\n"
     "  --duration SECONDS   render at most this much audio, default all of it\n"
     "  --force              replace OUTPUT if it exists\n"
     "  --quality LEVEL      draft|good|best: draft is the smallest and fastest, best\n"
@@ -48,7 +52,9 @@ constexpr const char* RenderHelp =
     "                       constant quality\n"
     "  --no-encode          render every frame but write no file (to time the visuals)\n"
     "  --timings            report the share of time spent in each stage\n"
-    "  --quiet              no progress display\n"
+    "  --quiet              no progress display, and no notice of a rounded size\n"
+    "  --                   the end of the options: what follows is the input,\n"
+    "                       even if it begins with '-'\n"
     "  -h, --help           this text\n";
 
 constexpr const char* SnapshotHelp =
@@ -63,9 +69,12 @@ constexpr const char* SnapshotHelp =
     "  -o, --output FILE    the image to write (PNG)\n"
     "  --demo               use the built-in demo track as input\n"
     "  --size WxH           image size, 16..7680 x 16..4320, default 1280x720\n"
-    "  --fps N              the frame rate whose frame is shown, 1..240, default 60\n"
+    "  --fps RATE           the frame rate whose frame is shown, 1..240, default 60,\n"
+    "                       written as for render\n"
     "  --force              replace FILE if it exists\n"
     "  --quiet              no progress display\n"
+    "  --                   the end of the options: what follows is the input,\n"
+    "                       even if it begins with '-'\n"
     "  -h, --help           this text\n";
 
 Error UsageError(const std::string& what, std::string_view command) {
@@ -76,17 +85,12 @@ Error UsageError(const std::string& what, std::string_view command) {
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-Result<int> ParseInteger(std::string_view text, std::string_view option, int low, int high) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) {
-    return Error{std::string(option) + " needs a whole number, not " + Quoted(text)};
-  }
-  if (value < low || value > high) {
-    return Error{std::string(option) + " must be " + std::to_string(low) + ".." +
-                 std::to_string(high) + ", not " + std::string(text)};
-  }
-  return value;
+// An argument that begins with '-' and is not a number.
+bool LooksLikeOption(std::string_view arg) {
+  if (arg.size() < 2 || arg.front() != '-') return false;
+  double number = 0.0;
+  const auto [end, error] = std::from_chars(arg.data(), arg.data() + arg.size(), number);
+  return error != std::errc{} || end != arg.data() + arg.size();
 }
 
 Result<double> ParseSeconds(std::string_view text, std::string_view option) {
@@ -134,7 +138,7 @@ struct ParsedOptions {
   bool demo = false;
   std::string output;
   std::optional<std::string> size;
-  int fps = 60;
+  FrameRate fps;
   std::optional<double> start, duration, at;
   bool force = false, quiet = false, noEncode = false, timings = false, help = false;
   EncodingChoice encoding;
@@ -144,20 +148,35 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
                                    std::string_view command) {
   const bool isRender = command == "render";
   ParsedOptions parsed;
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
+    if (arg == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
     std::string_view name = arg;
     std::optional<std::string_view> inlineValue;
-    if (arg.starts_with("--")) {
+    if (arg.starts_with("--") && !optionsEnded) {
       if (const size_t equals = arg.find('='); equals != std::string_view::npos) {
         name = arg.substr(0, equals);
         inlineValue = arg.substr(equals + 1);
       }
     }
-    // The value of an option that takes one: after '=' or the next argument.
+    // The value of an option that takes one: after '=' or the next
+    // argument, unless that looks like another option (then the value was
+    // left out, and taking the option as the value would only confuse).
     auto value = [&]() -> Result<std::string_view> {
       if (inlineValue) return *inlineValue;
       if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value", command);
+      if (const std::string_view next = args[i + 1]; LooksLikeOption(next)) {
+        const bool file = name == "-o" || name == "--output";
+        return UsageError(std::string(name) + " needs a value; " + Quoted(next) +
+                              " looks like an option" +
+                              (file ? " (write ./" + std::string(next) + " for a file of that name)"
+                                    : std::string()),
+                          command);
+      }
       return args[++i];
     };
     auto flag = [&](bool& target) -> Status {
@@ -166,8 +185,19 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
       return Ok();
     };
 
+    auto input = [&]() -> Status {
+      if (!parsed.input.empty()) {
+        return UsageError("more than one input: " + Quoted(parsed.input) + " and " + Quoted(arg),
+                          command);
+      }
+      parsed.input = std::string(arg);
+      return Ok();
+    };
+
     Status status = Ok();
-    if (name == "-h" || name == "--help") {
+    if (optionsEnded) {
+      status = input();
+    } else if (name == "-h" || name == "--help") {
       status = flag(parsed.help);
     } else if (name == "--demo") {
       status = flag(parsed.demo);
@@ -191,7 +221,7 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
     } else if (name == "--fps") {
       auto v = value();
       if (!v) return v.error();
-      auto fps = ParseInteger(*v, "--fps", MinFps, MaxFps);
+      auto fps = ParseFrameRate(*v);
       if (!fps) return UsageError(fps.error().message, command);
       parsed.fps = *fps;
     } else if ((name == "--start" || name == "--duration") && isRender) {
@@ -226,11 +256,8 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
       parsed.at = *seconds;
     } else if (arg.size() > 1 && arg.starts_with("-")) {
       return UsageError("unknown option " + Quoted(name), command);
-    } else if (!parsed.input.empty()) {
-      return UsageError("more than one input: " + Quoted(parsed.input) + " and " + Quoted(arg),
-                        command);
     } else {
-      parsed.input = std::string(arg);
+      status = input();
     }
     if (!status) return status.error();
   }
@@ -248,6 +275,50 @@ Status CheckSource(const ParsedOptions& parsed, std::string_view command) {
 }
 
 }  // namespace
+
+Result<FrameRate> ParseFrameRate(std::string_view text) {
+  constexpr uint64_t Largest = 1000000;
+  const auto invalid = [&] {
+    return Error{"--fps needs a rate such as 60, 30000/1001 or 29.97, not " + Quoted(text)};
+  };
+  // Digits only, at least one; values too large for the limits above read as
+  // Largest + 1.
+  const auto digits = [&](std::string_view part, uint64_t& value) {
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string_view::npos) {
+      return false;
+    }
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (error != std::errc{} || value > Largest) value = Largest + 1;
+    return true;
+  };
+  uint64_t num = 0, den = 1;
+  if (const size_t slash = text.find('/'); slash != std::string_view::npos) {
+    if (!digits(text.substr(0, slash), num) || !digits(text.substr(slash + 1), den)) {
+      return invalid();
+    }
+    if (num > Largest || den > Largest) {
+      return Error{"--fps takes a fraction of whole numbers up to " + std::to_string(Largest) +
+                   ", not " + std::string(text)};
+    }
+    if (den == 0) return Error{"--fps cannot divide by 0, in " + std::string(text)};
+  } else if (const size_t point = text.find('.'); point != std::string_view::npos) {
+    const std::string_view decimals = text.substr(point + 1);
+    uint64_t whole = 0, fraction = 0;
+    if (!digits(text.substr(0, point), whole) || !digits(decimals, fraction)) return invalid();
+    if (decimals.size() > 6) {
+      return Error{"--fps takes at most six decimals, not " + std::string(text)};
+    }
+    for (size_t i = 0; i < decimals.size(); ++i) den *= 10;
+    num = std::min(whole, Largest + 1) * den + fraction;
+  } else if (!digits(text, num)) {
+    return invalid();
+  }
+  if (num < MinFps * den || num > MaxFps * den) {
+    return Error{"--fps must be " + std::to_string(MinFps) + ".." + std::to_string(MaxFps) +
+                 ", not " + std::string(text)};
+  }
+  return ReducedRate(num, den);
+}
 
 Result<FrameSize> ParseFrameSize(std::string_view text, bool evenSizes, std::string& notice) {
   const size_t x = text.find_first_of("xX");
@@ -326,8 +397,11 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
     if (!parsed->output.empty() && parsed->noEncode) {
       return UsageError("--no-encode writes nothing, so it takes no -o", name);
     }
-    if (parsed->duration && *parsed->duration <= 0.0) {
-      return UsageError("--duration must be above 0", name);
+    if (parsed->duration && SecondsToSamples(*parsed->duration) == 0) {
+      return UsageError("--duration must be at least one sample of audio (1/" +
+                            std::to_string(SampleRate) + " s), not " +
+                            SecondsText(*parsed->duration),
+                        name);
     }
     if (parsed->encoding.crf && parsed->encoding.bitrate) {
       return UsageError("give either --crf or --bitrate, not both", name);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "encoding_choice.h"
+#include "frame_timeline.h"
 #include "live_options.h"
 #include "result.h"
 
@@ -15,7 +16,7 @@ namespace orvalune::player {
 
 inline constexpr int MinWidth = 16, MaxWidth = 7680;
 inline constexpr int MinHeight = 16, MaxHeight = 4320;
-inline constexpr int MinFps = 1, MaxFps = 240;
+inline constexpr uint32_t MinFps = 1, MaxFps = 240;
 
 struct FrameSize {
   int width = 1280;
@@ -28,7 +29,7 @@ struct RenderOptions {
   bool demo = false;
   std::string output;  // empty with noEncode
   FrameSize size;
-  int fps = 60;
+  FrameRate fps;
   double startSeconds = 0.0;
   std::optional<double> durationSeconds;
   bool force = false;
@@ -43,7 +44,7 @@ struct SnapshotOptions {
   bool demo = false;
   std::string output;
   FrameSize size;
-  int fps = 60;
+  FrameRate fps;
   double atSeconds = 0.0;
   bool force = false;
   bool quiet = false;
@@ -68,6 +69,11 @@ struct Command {
 // Parses the arguments after the program name.  Usage errors come back as
 // one line that ends with a pointer to the relevant --help.
 Result<Command> ParseCommandLine(std::span<const std::string_view> args);
+
+// A frame rate of MinFps..MaxFps: a whole number, a fraction N/D of whole
+// numbers up to 1000000 (30000/1001), or a decimal with up to six decimals,
+// taken exactly as written (29.97 is 2997/100).
+Result<FrameRate> ParseFrameRate(std::string_view text);
 
 // "WxH" within the limits above; odd sizes are rounded up to even when
 // evenSizes is set (yuv420p video needs even sizes), and notice says so.

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,6 +55,43 @@ void ReportTimings(const SessionTimings& session, const EncodingPipeline* encode
       share(encoder ? encoder->audio_seconds() : 0.0));
 }
 
+// For the tests: with ORVALUNE_FRAME_DUMP naming a file, every frame of the
+// video is also appended to it as raw RGB bytes, the form ffmpeg decodes a
+// PNG to with -pix_fmt rgb24, so that frames can be compared exactly where
+// the video's compression would blur them.
+class FrameDump {
+ public:
+  static Result<FrameDump> FromEnvironment() {
+    const char* path = std::getenv("ORVALUNE_FRAME_DUMP");
+    FrameDump dump;
+    if (path == nullptr || *path == '\0') return dump;
+    dump.file_.reset(std::fopen(path, "wb"));
+    if (!dump.file_) return Error{std::string("cannot write the frame dump ") + path};
+    return dump;
+  }
+
+  Status Write(std::span<const uint32_t> pixels) {
+    if (!file_) return Ok();
+    bytes_.resize(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      bytes_[3 * i] = static_cast<unsigned char>(pixels[i] >> 16);
+      bytes_[3 * i + 1] = static_cast<unsigned char>(pixels[i] >> 8);
+      bytes_[3 * i + 2] = static_cast<unsigned char>(pixels[i]);
+    }
+    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_.get()) != bytes_.size()) {
+      return Error{"cannot write the frame dump"};
+    }
+    return Ok();
+  }
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  std::vector<unsigned char> bytes_;
+};
+
 }  // namespace
 
 Status RunRender(const RenderOptions& options) {
@@ -71,22 +110,38 @@ Status RunRender(const RenderOptions& options) {
   // which draws every frame in turn, is the one stage that cannot be
   // shared out.
   input->source = std::make_unique<ReadAheadSource>(std::move(input->source));
-  const uint64_t start = SecondsToSamples(options.startSeconds);
-  auto started = VisualiserSession::Start(std::move(input).value(), start, options.fps);
+  auto started = VisualiserSession::Start(std::move(input).value(), options.fps);
   if (!started) return started.error();
   VisualiserSession& session = started.value();
+  const FrameTimeline& timeline = session.timeline();
 
+  // A clip is that stretch of the whole video, frame for frame: it starts
+  // with the frame on screen at --start, its sound at that frame's time,
+  // and the frames before it run first at 1x1.
+  const uint64_t first = timeline.FrameAt(options.startSeconds);
+  const uint64_t start = timeline.Position(first);
+  session.KeepAudioFrom(start);
+  const auto pastTheEnd = [&] { return PastTheEnd(session, "--start", options.startSeconds); };
+  auto ranUp = RunUp(session, first, options.startSeconds, "running up to --start", options.quiet);
+  if (!ranUp) return ranUp.error();
+  if (*ranUp == RunUpEnd::Interrupted) return Interrupted();
+  if (*ranUp == RunUpEnd::PastTheEnd) return pastTheEnd();
   // The last sample position that goes into the video, as far as known.
   uint64_t limit = UINT64_MAX;
-  if (options.durationSeconds) limit = start + SecondsToSamples(*options.durationSeconds);
-  uint64_t expectedFrames = 0;
-  if (limit != UINT64_MAX) {
-    expectedFrames = session.timeline().FramesUntil(limit);
+  if (options.durationSeconds) {
+    limit = start + std::min(SecondsToSamples(*options.durationSeconds), UINT64_MAX - start);
   }
+  if (auto present = session.HasFrame(first, limit); !present || !*present) {
+    if (!present) return present.error();
+    return pastTheEnd();
+  }
+
+  uint64_t expectedFrames = 0;
+  if (limit != UINT64_MAX) expectedFrames = timeline.FramesUntil(limit) - first;
   const uint64_t limitFrames = expectedFrames;
   if (const auto duration = session.duration_seconds()) {
-    const uint64_t end = SecondsToSamples(*duration);
-    const uint64_t total = session.timeline().FramesUntil(std::min(end, limit));
+    const uint64_t end = std::min(SecondsToSamples(*duration), limit);
+    const uint64_t total = std::max(timeline.FramesUntil(end), first + 1) - first;
     expectedFrames = expectedFrames ? std::min(expectedFrames, total) : total;
   }
   // Whether the total rests on the file's own length, which it drops once
@@ -105,11 +160,13 @@ Status RunRender(const RenderOptions& options) {
     if (!notice.empty() && !options.quiet) std::fprintf(stderr, "orvalune: %s\n", notice.c_str());
     encoder = std::make_unique<EncodingPipeline>(std::move(opened).value(), pixelCount);
   }
+  auto dump = FrameDump::FromEnvironment();
+  if (!dump) return dump.error();
 
   std::vector<uint32_t> ownPixels(encoder ? 0 : pixelCount);
   std::vector<float> left, right;
   Progress progress(ChooseProgressStyle(options.quiet), "rendering", expectedFrames);
-  uint64_t frame = 0;
+  uint64_t frame = first;
   uint64_t audioWritten = start;  // the next sample position for the encoder
   for (;; ++frame) {
     if (InterruptionRequested()) {
@@ -124,32 +181,34 @@ Status RunRender(const RenderOptions& options) {
     if (!*present) break;
     const std::span<uint32_t> pixels = encoder ? encoder->NextFrame() : std::span(ownPixels);
     session.RenderFrame(frame, pixels, width, height);
+    if (auto status = dump->Write(pixels); !status) {
+      progress.Abandon();
+      return status;
+    }
     if (encoder) {
       // The frame, and the audio up to the next frame's time as far as it
       // is decoded.
       SampleWindow& audio = session.audio();
       const uint64_t until =
-          std::max(audioWritten,
-                   std::min({session.timeline().Position(frame + 1), limit, audio.held_end()}));
+          std::max(audioWritten, std::min({timeline.Position(frame + 1), limit, audio.held_end()}));
       CopyAudio(audio, audioWritten, until, left, right);
       if (auto status = encoder->Submit(left, right); !status) {
         progress.Abandon();
         return status;
       }
       audioWritten = until;
+      session.KeepAudioFrom(audioWritten);
+    } else {
+      session.KeepAudioFrom(UINT64_MAX);
     }
-    const uint64_t next = session.timeline().Position(frame + 1);
-    // What neither the next spectrum window nor the encoder needs goes.
-    const uint64_t windowStart = next > SpectrumWindowSize ? next - SpectrumWindowSize : 0;
-    session.audio().DropBefore(encoder ? std::min(audioWritten, windowStart) : windowStart);
     if (totalFromFile && !session.duration_seconds()) {
       totalFromFile = false;
       progress.SetTotal(limitFrames);
     }
-    progress.Update(frame + 1);
+    progress.Update(frame - first + 1);
   }
 
-  if (frame == 0) return Error{session.input_name() + " contains no audio to render"};
+  const uint64_t frames = frame - first;
   if (encoder) {
     // Whatever audio lies after the last frame's time.
     SampleWindow& audio = session.audio();
@@ -163,14 +222,14 @@ Status RunRender(const RenderOptions& options) {
     if (InterruptionRequested()) return Interrupted();
     if (auto status = output->Commit(); !status) return status;
   }
-  progress.Finish(frame);
+  progress.Finish(frames);
   if (auto damage = session.audio_damage()) {
     std::fprintf(stderr, "orvalune: warning: %s\n",
                  DescribeDamage(session.input_name(), *damage).c_str());
   }
   if (options.timings) {
     ReportTimings(session.timings(), encoder.get(),
-                  std::chrono::duration<double>(Clock::now() - began).count(), frame);
+                  std::chrono::duration<double>(Clock::now() - began).count(), frames);
   }
   return Ok();
 }

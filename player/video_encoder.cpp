@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -117,10 +118,12 @@ CodecContext OpenVideoCodec(const VideoFormat& format, const EncodingChoice& cho
     if (!context) break;
     context->width = format.width;
     context->height = format.height;
-    context->time_base = AVRational{1, format.fps};
-    context->framerate = AVRational{format.fps, 1};
+    const auto num = static_cast<int>(format.fps.num), den = static_cast<int>(format.fps.den);
+    context->time_base = AVRational{den, num};
+    context->framerate = AVRational{num, den};
     context->pix_fmt = AV_PIX_FMT_YUV420P;
-    context->gop_size = 2 * format.fps;  // a key frame every two seconds, for seeking
+    // A key frame every two seconds, for seeking.
+    context->gop_size = std::max(1, static_cast<int>(std::lround(2.0 * format.fps.value())));
     context->color_range = AVCOL_RANGE_MPEG;
     context->colorspace = AVCOL_SPC_BT709;
     context->color_primaries = AVCOL_PRI_BT709;
@@ -303,7 +306,8 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
     stream->time_base = codec->time_base;
     (codec == audio ? state->audioStream : state->videoStream) = stream;
   }
-  state->videoStream->avg_frame_rate = AVRational{format.fps, 1};
+  state->videoStream->avg_frame_rate =
+      AVRational{static_cast<int>(format.fps.num), static_cast<int>(format.fps.den)};
   state->merger = std::make_unique<PacketMerger>(context);
 
   for (int i = 0; i < pictures; ++i) {

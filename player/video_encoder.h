@@ -15,6 +15,7 @@
 #include <string>
 
 #include "encoding_choice.h"
+#include "frame_timeline.h"
 #include "result.h"
 
 namespace orvalune::player {
@@ -22,7 +23,7 @@ namespace orvalune::player {
 struct VideoFormat {
   int width = 0;  // even
   int height = 0;
-  int fps = 60;
+  FrameRate fps;
   int sampleRate = 44100;
 };
 

@@ -692,12 +692,13 @@ int main(int argc, char** argv) {
   }
 
   const ModuleInfo* module = QueryModuleInfo();
-  SetVirtualClockFrame(0, options.fps);
+  const FrameRate rate{static_cast<uint32_t>(options.fps), 1};
+  SetVirtualClockFrame(0, rate);
   SetMillisecondSource(&VirtualClockNow);
   module->initialize();
 
   SampleWindow window(*source);
-  const FrameTimeline timeline{0, options.fps};
+  const FrameTimeline timeline{rate};
   OrvaluneAudioFrame frame{};
   uint32_t pixel = 0;
   std::vector<uint32_t> pixels(BrightnessStats::Width * BrightnessStats::Height);
@@ -724,7 +725,7 @@ int main(int argc, char** argv) {
       trackSchemes.resize(track + 1);
     }
     spectrum->Fill(window, static_cast<int64_t>(position), frame);
-    SetVirtualClockFrame(n, options.fps);
+    SetVirtualClockFrame(n, rate);
     const bool full = options.brightness && n % BrightnessStats::Every == 0;
     if (full) {
       module->render(pixels.data(), BrightnessStats::Width, BrightnessStats::Height,

@@ -20,7 +20,7 @@ TEST(CommandLine, RenderWithEveryOption) {
   EXPECT_FALSE(r.demo);
   EXPECT_EQ(r.output, "out.mp4");
   EXPECT_EQ(r.size, (FrameSize{640, 360}));
-  EXPECT_EQ(r.fps, 30);
+  EXPECT_EQ(r.fps, (FrameRate{30, 1}));
   EXPECT_DOUBLE_EQ(r.startSeconds, 1.5);
   EXPECT_DOUBLE_EQ(r.durationSeconds.value_or(0), 20.0);
   EXPECT_TRUE(r.force);
@@ -32,7 +32,7 @@ TEST(CommandLine, DefaultsAndDemo) {
   ASSERT_TRUE(command) << command.error().message;
   EXPECT_TRUE(command->render.demo);
   EXPECT_EQ(command->render.size, (FrameSize{1280, 720}));
-  EXPECT_EQ(command->render.fps, 60);
+  EXPECT_EQ(command->render.fps, (FrameRate{60, 1}));
   EXPECT_FALSE(command->render.durationSeconds);
   EXPECT_FALSE(command->render.force);
 }
@@ -81,10 +81,18 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
       {{"render", "-o", "x.mp4"}, "no input"},
       {{"render", "a.wav", "b.wav", "-o", "x.mp4"}, "more than one input"},
       {{"render", "a.wav", "-o"}, "-o needs a value"},
-      {{"render", "a.wav", "-o", "x.mp4", "--fps", "29.97"}, "whole number"},
+      {{"render", "a.wav", "-o", "x.mp4", "--fps", "fast"}, "--fps needs a rate such as 60"},
+      {{"render", "a.wav", "--size", "-o", "x.mp4"}, "--size needs a value; '-o' looks like"},
+      {{"render", "a.wav", "-o", "-x.mp4"}, "write ./-x.mp4 for a file of that name"},
+      {{"render", "a.wav", "-o", "x.mp4", "--fps", "--force"}, "--fps needs a value"},
+      {{"render", "-dash.wav", "-o", "x.mp4"}, "unknown option '-dash.wav'"},
+      {{"render", "-o", "x.mp4", "--", "a.wav", "b.wav"}, "more than one input"},
+      {{"render", "--", "a.wav", "-o", "x.mp4"}, "more than one input: 'a.wav' and '-o'"},
+      {{"render", "-o", "x.mp4", "--"}, "no input"},
       {{"render", "a.wav", "-o", "x.mp4", "--start", "-1"}, "must not be negative"},
       {{"render", "a.wav", "-o", "x.mp4", "--start", "nan"}, "number of seconds"},
-      {{"render", "a.wav", "-o", "x.mp4", "--duration", "0"}, "--duration must be above 0"},
+      {{"render", "a.wav", "-o", "x.mp4", "--duration", "0"}, "at least one sample"},
+      {{"render", "a.wav", "-o", "x.mp4", "--duration", "1e-9"}, "at least one sample"},
       {{"render", "a.wav", "-o", "x.mp4", "--force=yes"}, "takes no value"},
       {{"render", "a.wav", "--no-encode", "-o", "x.mp4"}, "takes no -o"},
       {{"snapshot", "a.wav", "--at", "1", "-o", "f.png", "--start", "2"}, "unknown option"},
@@ -96,6 +104,78 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
     EXPECT_EQ(command.error().exitStatus, 2) << c.says;
     EXPECT_NE(command.error().message.find(c.says), std::string::npos) << command.error().message;
     EXPECT_NE(command.error().message.find("--help"), std::string::npos) << c.says;
+  }
+}
+
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+  auto command = Parse({"render", "-o", "x.mp4", "--fps", "24", "--", "-dash.wav"});
+  ASSERT_TRUE(command) << command.error().message;
+  EXPECT_EQ(command->render.input, "-dash.wav");
+  EXPECT_EQ(command->render.fps, (FrameRate{24, 1}));
+  // A second -- is an input, and so is an option after the first.
+  command = Parse({"snapshot", "--at", "1", "-o", "f.png", "--", "--"});
+  ASSERT_TRUE(command) << command.error().message;
+  EXPECT_EQ(command->snapshot.input, "--");
+  command = Parse({"snapshot", "--at", "1", "-o", "f.png", "--", "--demo"});
+  ASSERT_TRUE(command) << command.error().message;
+  EXPECT_FALSE(command->snapshot.demo);
+  EXPECT_EQ(command->snapshot.input, "--demo");
+  // Values that begin with '-' and are numbers, or follow '=', are values.
+  command = Parse({"render", "a.wav", "--output=-x.mp4"});
+  ASSERT_TRUE(command) << command.error().message;
+  EXPECT_EQ(command->render.output, "-x.mp4");
+  auto negative = Parse({"render", "a.wav", "-o", "x.mp4", "--start", "-1e3"});
+  ASSERT_FALSE(negative);
+  EXPECT_NE(negative.error().message.find("must not be negative"), std::string::npos);
+}
+
+TEST(FrameRate, WholeFractionalAndDecimalRates) {
+  struct Case {
+    std::string_view text;
+    FrameRate rate;  // {0, 0}: refused
+  };
+  const std::vector<Case> cases = {
+      {"60", {60, 1}},
+      {"1", {1, 1}},
+      {"240", {240, 1}},
+      {"30000/1001", {30000, 1001}},
+      {"60000/1001", {60000, 1001}},
+      {"240000/1001", {240000, 1001}},
+      {"120/2", {60, 1}},
+      {"3/2", {3, 2}},
+      {"29.97", {2997, 100}},
+      {"23.976", {2997, 125}},
+      {"59.940", {2997, 50}},
+      {"240.000000", {240, 1}},
+      {"1.5", {3, 2}},
+      {"0", {0, 0}},
+      {"241", {0, 0}},
+      {"0.999999", {0, 0}},
+      {"240.000001", {0, 0}},
+      {"1/2", {0, 0}},
+      {"30000/0", {0, 0}},
+      {"1000001/1000001", {0, 0}},
+      {"29.9700001", {0, 0}},
+      {"99999999999999999999", {0, 0}},
+      {"-30", {0, 0}},
+      {"+30", {0, 0}},
+      {"1e2", {0, 0}},
+      {"30000/", {0, 0}},
+      {"/1001", {0, 0}},
+      {"29.", {0, 0}},
+      {".5", {0, 0}},
+      {"30/1001/2", {0, 0}},
+      {"", {0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto rate = ParseFrameRate(c.text);
+    if (c.rate.den == 0) {
+      ASSERT_FALSE(rate) << c.text;
+      EXPECT_NE(rate.error().message.find("--fps"), std::string::npos) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(rate) << c.text << ": " << rate.error().message;
+    EXPECT_EQ(*rate, c.rate) << c.text;
   }
 }
 
