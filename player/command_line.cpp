@@ -85,6 +85,19 @@ Error UsageError(const std::string& what, std::string_view command) {
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+Result<int> ParseInteger(std::string_view text, std::string_view option, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) {
+    return Error{std::string(option) + " needs a whole number, not " + Quoted(text)};
+  }
+  if (value < low || value > high) {
+    return Error{std::string(option) + " must be " + std::to_string(low) + ".." +
+                 std::to_string(high) + ", not " + std::string(text)};
+  }
+  return value;
+}
+
 // An argument that begins with '-' and is not a number.
 bool LooksLikeOption(std::string_view arg) {
   if (arg.size() < 2 || arg.front() != '-') return false;
