@@ -152,8 +152,11 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
   RenderPace pace;
   KeptFrame kept;
   if (options.stats) {
-    std::printf("window \"%s\", renderer %s, %s\n", window.title(), window.renderer_name(),
-                window.vsync() ? "in step with the display" : "paced by the player");
+    const int refresh = window.display_refresh();
+    std::printf("window \"%s\", renderer %s, %s, display at %s\n", window.title(),
+                window.renderer_name(),
+                window.vsync() ? "in step with the display" : "paced by the player",
+                refresh > 0 ? (std::to_string(refresh) + " Hz").c_str() : "an unknown rate");
     std::fflush(stdout);
   }
   // However the loop ends: the closing line of --stats and the screenshot.
@@ -229,6 +232,7 @@ Status RunFrameLoop(LiveWindow& window, PluginLibrary& plugin, LiveAudio& audio,
     if (!pace.Due(SteadyMilliseconds())) {
       // Too soon for the library's clock to move: the last frame again.
       if (auto shown = window.ShowAgain(1); !shown) return finish(shown.error());
+      if (window.vsync()) stats.ShownAgain();
       continue;
     }
     auto more = audio.Advance(frame);

@@ -143,13 +143,18 @@ Result<FramePixels> LiveWindow::BeginFrame() {
                      pitchBytes / static_cast<int>(sizeof(uint32_t))};
 }
 
-int LiveWindow::RefreshesPerFrame(Uint64& interval) const {
+int LiveWindow::display_refresh() const {
   SDL_DisplayMode mode{};
-  int refresh = TargetFramesPerSecond;
   const int display = SDL_GetWindowDisplayIndex(window_.get());
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
-    refresh = mode.refresh_rate;
+    return mode.refresh_rate;
   }
+  return 0;
+}
+
+int LiveWindow::RefreshesPerFrame(Uint64& interval) const {
+  const int reported = display_refresh();
+  const int refresh = reported > 0 ? reported : TargetFramesPerSecond;
   const int refreshes = std::max(1, (refresh + TargetFramesPerSecond / 2) / TargetFramesPerSecond);
   interval =
       SDL_GetPerformanceFrequency() * static_cast<Uint64>(refreshes) / static_cast<Uint64>(refresh);

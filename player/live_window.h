@@ -51,6 +51,8 @@ class LiveWindow {
   void Resize(int width, int height);
 
   bool vsync() const { return vsync_; }
+  // The display's refresh rate as SDL reports it; 0 when it does not.
+  int display_refresh() const;
   const char* renderer_name() const { return rendererName_; }
   const char* title() const { return SDL_GetWindowTitle(window_.get()); }
   Uint32 id() const { return SDL_GetWindowID(window_.get()); }

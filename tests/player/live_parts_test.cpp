@@ -139,5 +139,21 @@ TEST(FrameStats, OneLinePerSecond) {
             "640x360");
 }
 
+TEST(FrameStats, TellsRefreshesThatShowedAFrameAgain) {
+  FrameStats stats;
+  stats.Add(0.0, 0.001, 64, 36);
+  std::vector<std::string> lines;
+  for (int frame = 1; frame <= 144; ++frame) {
+    // A 144 Hz display: every other refresh brings no new frame, in the
+    // first second only.
+    if (frame <= 72) stats.ShownAgain();
+    const std::string line = stats.Add(frame / 72.0, 0.001, 64, 36);
+    if (!line.empty()) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with("64x36, 72 refreshes showed a frame again")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("64x36")) << lines[1];
+}
+
 }  // namespace
 }  // namespace orvalune::player
