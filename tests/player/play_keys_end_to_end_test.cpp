@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -96,6 +97,8 @@ TEST(PlayKeys, TheScreenshotsNameIsCheckedBeforeTheWindowOpens) {
   ScratchFolder folder;
   const std::string existing = folder / "kept.png";
   std::ofstream(existing) << "the user's own file";
+  const std::string input = folder / "tone.wav";
+  WriteWav(input, 44100, 1, std::vector<int16_t>(44100, 1000));
   struct Case {
     std::vector<std::string> args;
     std::string says;
@@ -106,6 +109,8 @@ TEST(PlayKeys, TheScreenshotsNameIsCheckedBeforeTheWindowOpens) {
       {{"play", "--demo", "--screenshot", existing}, "exists; use --force to replace it"},
       {{"live", "--screenshot", existing}, "exists; use --force to replace it"},
       {{"play", "--demo", "--screenshot", folder.path().string()}, "is a folder"},
+      {{"play", input, "--screenshot", folder / "./tone.wav", "--force"},
+       "would replace the input"},
   };
   for (const Case& c : refused) {
     std::vector<std::string> args = c.args;
@@ -119,6 +124,7 @@ TEST(PlayKeys, TheScreenshotsNameIsCheckedBeforeTheWindowOpens) {
   }
   std::ifstream kept(existing);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own file");
+  EXPECT_EQ(std::filesystem::file_size(input), 44u + 2u * 44100u) << "the input was replaced";
 
   // --force replaces it with the last frame, and nothing else is left.
   const ProcessResult forced =
@@ -126,7 +132,7 @@ TEST(PlayKeys, TheScreenshotsNameIsCheckedBeforeTheWindowOpens) {
                                  "--screenshot", existing, "--force"}));
   ASSERT_EQ(forced.exitStatus, 0) << forced.err;
   EXPECT_EQ(ReadPng(existing).width, 96);
-  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"kept.png"});
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"kept.png", "tone.wav"}));
 }
 
 TEST(PlayKeys, CtrlCKeepsTheStatsAndTheScreenshot) {
