@@ -8,8 +8,8 @@
 // vsync, or one whose rate the window is told wrongly) therefore gets a new
 // frame only once at least MinimumMilliseconds have passed, by the same
 // kind of millisecond counter, and is shown the last frame again between.
-// From 12 ms on the library runs two ticks or more a frame: on any display
-// the flight moves at 144 to 200 ticks a second, against 180 at 60 Hz.
+// From 12 ms on the library runs two ticks a frame or more: on any display
+// the flight moves at 144 to 210 ticks a second, against 180 at 60 Hz.
 #pragma once
 
 #include <cstdint>
