@@ -1,5 +1,6 @@
 #include "frame_plan.h"
 
+#include "frame_timeline.h"
 #include "sample_source.h"
 
 namespace orvalune::gst {
@@ -14,13 +15,6 @@ uint64_t Scale(uint64_t value, unsigned __int128 multiplier, unsigned __int128 d
   return static_cast<uint64_t>(value * multiplier / divisor);
 }
 
-// The closest frames the clock animates: 8 ms apart.
-constexpr int64_t ShortestStepMs = 8;
-// Frames at least this far apart get hidden steps in between.
-constexpr int64_t HiddenStepsFromMs = 250;
-// The pace of the hidden steps.
-constexpr int64_t HiddenStepsPerSecond = 60;
-
 template <typename T>
 unsigned __int128 Wide(T value) {
   return static_cast<unsigned __int128>(value);
@@ -29,18 +23,14 @@ unsigned __int128 Wide(T value) {
 }  // namespace
 
 FramePlan PlanFrames(int64_t rateNum, int64_t rateDen) {
+  const player::FrameRate rate =
+      player::ReducedRate(static_cast<uint64_t>(rateNum), static_cast<uint64_t>(rateDen));
+  const player::DrawingPlan drawing = player::PlanDrawing(rate);
   FramePlan plan;
-  plan.rateNum = rateNum;
-  plan.rateDen = rateDen;
-  // A frame lasts 1000 x den / num ms.
-  const auto num = static_cast<unsigned __int128>(rateNum);
-  const auto den = static_cast<unsigned __int128>(rateDen);
-  if (1000 * den < ShortestStepMs * num) {
-    // The fewest frames that span 8 ms.
-    plan.drawEvery = static_cast<int>((ShortestStepMs * num + 1000 * den - 1) / (1000 * den));
-  } else if (1000 * den >= HiddenStepsFromMs * num) {
-    plan.stepsPerFrame = static_cast<int>((HiddenStepsPerSecond * den + num - 1) / num);
-  }
+  plan.rateNum = rate.num;
+  plan.rateDen = rate.den;
+  plan.drawEvery = static_cast<int>(drawing.repeat);
+  plan.stepsPerFrame = static_cast<int>(drawing.step);
   return plan;
 }
 

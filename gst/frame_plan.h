@@ -1,24 +1,16 @@
-// Which calls of the visualiser each video frame of a stream makes.
+// Which calls of the visualiser each video frame of a stream makes: those
+// of the player's DrawingPlan for the same rate, so that the element draws
+// the frames that 'orvalune render' draws.  The visualiser animates well
+// only at about 24 to 90 frames per second; other rates are drawn at a
+// rate in that range, each drawn frame shown drawEvery times (144 fps: 48
+// drawn, each shown three times), or with the drawn frames between two
+// video frames run hidden at 1x1 (1 fps: 60 drawn, every 60th shown).  The
+// animation depends only on the audio and the clock, not on the frame size,
+// so a hidden 1x1 step costs almost nothing and changes nothing.
 //
-// The visualiser's clock turns the milliseconds between two frames, taken
-// modulo 1000, into a count of animation ticks (a quarter of the
-// milliseconds), and moves its tick count toward it by at most one per
-// frame.  Frames 7 ms or less apart ask for at most one tick and never get
-// it, and frames a whole second apart read as no time at all: both show a
-// frozen black picture.  So the visualiser is stepped at a pace it animates:
-//  - frames less than 8 ms apart (over 125 fps): only every drawEvery-th
-//    frame is drawn and the frames between show it again (144 fps: 72
-//    drawn, each shown twice);
-//  - frames a quarter of a second or more apart (4 fps and slower): every
-//    frame is preceded by hidden steps at 1x1 pixel, about 60 a second, so
-//    the flight moves as it does at 60 fps instead of creeping up to speed
-//    one tick per frame or stopping.
-// The animation depends only on the audio and the clock, not on the frame
-// size, so a hidden 1x1 step costs almost nothing and changes nothing.
-//
-// Every other rate is drawn frame for frame.  Step s of a stream lies at
-// s x StepSeconds and shows the audio that ends there (44.1 kHz positions,
-// rounded down); frame n shows step StepOfFrame(n).
+// Step s of a stream lies at s x StepSeconds and shows the audio that ends
+// there (44.1 kHz positions, rounded down); frame n shows step
+// StepOfFrame(n).
 #pragma once
 
 #include <cstdint>

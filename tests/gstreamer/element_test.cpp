@@ -5,6 +5,8 @@
 #include <png.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -118,9 +120,9 @@ TEST(Element, EveryKindOfRateGivesLitChangingFramesOnItsGrid) {
     }
     // The flight takes a few frames to warm up from the silence before the
     // first; after that every frame is lit, and no picture lasts more than
-    // two frames.
+    // three frames.
     EXPECT_GE(lit, frames.frames.size() * 3 / 4);
-    EXPECT_GE(changes + 2, (frames.frames.size() - 1) / 2);
+    EXPECT_GE(changes + 2, (frames.frames.size() - 1) / 3);
   }
 }
 
@@ -171,6 +173,43 @@ TEST(Element, DrawsThePlayersFrames) {
     EXPECT_TRUE(frames.frames[n].pixels == expected);
   }
   EXPECT_GT(LitShare(frames.frames[179]), 0.01);
+}
+
+// For the same audio, size and rate, every frame the element draws is the
+// frame that 'orvalune render' draws, as its frame dump for the tests
+// shows: at a rate drawn as it is, at a fractional one, at one drawn less
+// often and shown again, and at one with frames run between.
+TEST(Element, DrawsEveryFrameRenderDraws) {
+  ScratchFolder scratch;
+  const std::string wav = scratch / "song.wav";
+  WriteSongExcerpt(wav, 33.0, 4.0);
+  for (const std::string rate : {"60/1", "30000/1001", "144/1", "1/1"}) {
+    SCOPED_TRACE(rate + " fps");
+    Pipeline pipeline(WavPipeline(wav, VideoCaps(48, 32, rate)));
+    pipeline.SetState(GST_STATE_PLAYING);
+    Frames frames;
+    pipeline.PullAll(frames);
+
+    const std::string dump = scratch / "frames.rgb";
+    const ScopedEnvironment environment({{"ORVALUNE_FRAME_DUMP", dump}});
+    const auto result = RunProgram({ORVALUNE_PLAYER_PATH, "render", wav, "-o", scratch / "song.mp4",
+                                    "--size", "48x32", "--fps", rate, "--force", "--quiet"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::ifstream in(dump, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t frameBytes = 48 * 32 * 3;
+    ASSERT_EQ(bytes.size() % frameBytes, 0u);
+    ASSERT_EQ(frames.frames.size(), bytes.size() / frameBytes);
+    for (size_t n = 0; n < frames.frames.size(); ++n) {
+      const auto* rgb = reinterpret_cast<const unsigned char*>(bytes.data() + n * frameBytes);
+      std::vector<uint32_t> expected(48 * 32);
+      for (size_t i = 0; i < expected.size(); ++i) {
+        expected[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+      }
+      ASSERT_TRUE(frames.frames[n].pixels == expected) << "frame " << n;
+    }
+    EXPECT_GT(LitShare(frames.frames.back()), 0.01);
+  }
 }
 
 // Flushing seeks while playing and while paused: frames come again from the

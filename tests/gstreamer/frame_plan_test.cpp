@@ -17,14 +17,15 @@ struct RateCase {
   int drawEvery, stepsPerFrame;
 };
 
-// Every rate the element accepts is stepped so that the clock sees 8 to 999
-// ms between any two steps, which it turns into ticks, and every frame
-// shows a step at the frame's own time and audio position.
+// Every rate the element accepts is stepped as the player draws it, so
+// that the clock sees 8 to 999 ms between any two steps, which it turns
+// into ticks, and every frame shows a step at the frame's own time and
+// audio position.
 TEST(FramePlan, EveryRateIsSteppedAtAPaceTheClockAnimates) {
   const RateCase cases[] = {
-      {60, 1, 1, 1},  {25, 1, 1, 1},  {30000, 1001, 1, 1}, {125, 1, 1, 1},      {126, 1, 2, 1},
-      {143, 1, 2, 1}, {144, 1, 2, 1}, {240, 1, 2, 1},      {1000, 1, 8, 1},     {5, 1, 1, 1},
-      {4, 1, 1, 15},  {7, 3, 1, 26},  {1, 1, 1, 60},       {1000, 1001, 1, 61}, {1, 10, 1, 600},
+      {60, 1, 1, 1}, {25, 1, 1, 1},  {30000, 1001, 1, 1}, {24, 1, 1, 1},       {90, 1, 1, 1},
+      {91, 1, 2, 1}, {144, 1, 3, 1}, {240, 1, 4, 1},      {1000, 1, 17, 1},    {23, 1, 1, 2},
+      {5, 1, 1, 12}, {7, 3, 1, 25},  {1, 1, 1, 60},       {1000, 1001, 1, 60}, {1, 10, 1, 600},
   };
   for (const RateCase& rate : cases) {
     SCOPED_TRACE(std::to_string(rate.num) + "/" + std::to_string(rate.den) + " fps");
@@ -51,7 +52,7 @@ TEST(FramePlan, EveryRateIsSteppedAtAPaceTheClockAnimates) {
 // Rates drawn frame for frame place frame n where the player's render does:
 // n x 1000 / fps ms on its clock, n x 44100 / fps samples into the audio.
 TEST(FramePlan, WholeRatesMatchThePlayersFrameTimes) {
-  for (int fps : {24, 30, 50, 60, 100, 120}) {
+  for (int fps : {24, 25, 30, 50, 60, 90}) {
     const FramePlan plan = PlanFrames(fps, 1);
     for (uint64_t frame = 0; frame < 100000; frame += 7) {
       ASSERT_EQ(Milliseconds(plan, plan.StepOfFrame(frame)), frame * 1000 / fps);
