@@ -1,5 +1,6 @@
 // The element in pipelines of its own: its pads and caps, its frames at
 // every kind of rate, the player's frames, seeking, and two at once.
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -263,6 +264,42 @@ TEST(Element, SeeksAndFlushesKeepFramesComingToTheEnd) {
   while (pipeline.Pull(frame)) last = frame.pts;
   EXPECT_EQ(last, gst_util_uint64_scale(299, GST_SECOND, 60));
   EXPECT_EQ(pipeline.Error(), "");
+}
+
+// A gap in the audio's timestamps starts a new grid of frames where the audio
+// goes on, its first frame marked as a discontinuity; no frame is made for
+// the gap.
+TEST(Element, AGapInTheAudioStartsANewGridAfterIt) {
+  Pipeline pipeline(
+      "appsrc name=in format=time caps=audio/x-raw,format=F32LE,rate=44100,"
+      "channels=2,layout=interleaved ! orvalune ! " +
+      VideoCaps(32, 24, "60/1") + " ! appsink name=out sync=false");
+  GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline.get()), "in");
+  ASSERT_NE(source, nullptr);
+  // One second of a 441 Hz tone at 0 s, and one at 2.5 s, queued before
+  // the pipeline starts.
+  for (const GstClockTime start : {GstClockTime{0}, GstClockTime{5 * GST_SECOND / 2}}) {
+    std::vector<float> samples(2 * 44100);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 441.0 *
+                                                      static_cast<double>(i / 2) / 44100.0));
+    }
+    GstBuffer* buffer = gst_buffer_new_memdup(samples.data(), samples.size() * sizeof(float));
+    GST_BUFFER_PTS(buffer) = start;
+    GST_BUFFER_DURATION(buffer) = GST_SECOND;
+    ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(source), buffer), GST_FLOW_OK);
+  }
+  gst_app_src_end_of_stream(GST_APP_SRC(source));
+  gst_object_unref(source);
+  pipeline.SetState(GST_STATE_PLAYING);
+  Frames frames;
+  pipeline.PullAll(frames);
+  ASSERT_EQ(frames.frames.size(), 120u);
+  for (size_t n = 0; n < 120; ++n) {
+    const GstClockTime start = n < 60 ? 0 : 5 * GST_SECOND / 2;
+    EXPECT_EQ(frames.frames[n].pts, start + gst_util_uint64_scale(n % 60, GST_SECOND, 60));
+    EXPECT_EQ(frames.frames[n].discont, n % 60 == 0) << "frame " << n;
+  }
 }
 
 // Downstream asking for another size in the middle of a stream gets it from

@@ -140,9 +140,10 @@ void Pipeline::SetState(GstState state) {
   ASSERT_NE(pipeline_, nullptr);
   const GstStateChangeReturn ret = gst_element_set_state(pipeline_, state);
   ASSERT_NE(ret, GST_STATE_CHANGE_FAILURE) << Error();
-  ASSERT_NE(gst_element_get_state(pipeline_, nullptr, nullptr, 60 * GST_SECOND),
-            GST_STATE_CHANGE_FAILURE)
-      << Error();
+  const GstStateChangeReturn reached =
+      gst_element_get_state(pipeline_, nullptr, nullptr, 60 * GST_SECOND);
+  ASSERT_NE(reached, GST_STATE_CHANGE_FAILURE) << Error();
+  ASSERT_NE(reached, GST_STATE_CHANGE_ASYNC) << "the state is not reached in a minute";
 }
 
 bool Pipeline::Pull(Frame& frame) {
