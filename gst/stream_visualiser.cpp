@@ -16,7 +16,7 @@ uint32_t ClockNow() { return clockReading; }
 // The millisecond counter at running time ns.  It starts at 1, as the
 // player's virtual clock does, and wraps at 2^32 like the system's counter.
 // The library reads 0 modulo 1000 as "no reading", so a reading that would
-// be is taken 1 ms later.
+// be is taken 1 ms later, as the player's VirtualMilliseconds does.
 uint32_t ReadingAt(int64_t ns) {
   const int64_t ms = ns >= 0 ? ns / 1'000'000 : -((-ns + 999'999) / 1'000'000);
   const auto reading = static_cast<uint32_t>(1 + ms);
