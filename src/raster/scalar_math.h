@@ -3,9 +3,9 @@
 //
 // Numbers, in every component: a tuning constant is the 32-bit float nearest
 // to the value its rule gives (0.98 is 0.98f, 4.2 x 3 is 4.2f x 3 =
-// 12.5999994f); only a constant given as a double, or written with a
-// double's digits where its float would be a different constant
-// (0.016666666666666666 beside 0.016666668), stays double.  Expressions take
+// 12.5999994f); only a constant given as a double, or written with more
+// digits than a float holds (0.016666666666666666, beside the float
+// 0.016666668 of other rules), stays double.  Expressions take
 // their floats and float constants into double arithmetic (a double operand
 // beside a float constant, or a cast) and round once where a result is stored
 // as a float.
