@@ -2,6 +2,8 @@
 // outlines traced along the wall in grey.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "overlays/line_overlay_scene.h"
 #include "overlays/wall_blocks.h"
 #include "raster/color.h"
@@ -91,6 +93,48 @@ TEST_F(WallBlocksTest, BoxesRiseInwardByTheHeightOfTheirBandPeak) {
       EXPECT_EQ(edge->colour0, ScalePackedColor(BrightestGrey(cell), 255));
       EXPECT_EQ(edge->colour1, ScalePackedColor(cell, 255));
     }
+  }
+}
+
+// Each block in the order of its lines: the footprint's outline walked
+// round through the side midpoints, the four rising edges from the corners'
+// greys to their colours, then the top edges T0-T1, T0-T2, T1-T3, T2-T3.
+// The first block stands on rows 0..2 of columns 0..2.
+TEST_F(WallBlocksTest, DrawsEachBlocksLinesInTheirOrder) {
+  const float tp = 0.1f;
+  ShowFullyOn();
+  blocks.Draw(1.0f, scene.Context(tp));
+  ASSERT_EQ(recorder.lines().size(), 400u);
+  const std::vector<RecordedLine>& lines = recorder.lines();
+
+  const auto wall = [&](int row, int column) {
+    const double along = Frac(column * static_cast<double>(1.0f / 60.0f) + 1.0 - tp);
+    return LineOverlayScene::Wall(1.0, row * static_cast<double>(1.0f / 60.0f), along);
+  };
+  const int walk[9][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {1, 0}, {0, 0}};
+  for (int n = 0; n < 8; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(Near(wall(walk[n][0], walk[n][1]), lines[n].x0, lines[n].y0));
+    EXPECT_TRUE(Near(wall(walk[n + 1][0], walk[n + 1][1]), lines[n].x1, lines[n].y1));
+    EXPECT_EQ(lines[n].colour0, kOutlineGrey);
+  }
+  // Corners V0..V3 at (0, 0), (2, 0), (0, 2), (2, 2), coloured from the
+  // cells (0, 0), (0, 2), (2, 0), (2, 2).
+  const uint32_t corner[4] = {CornerCell(0, 0), CornerCell(0, 2), CornerCell(2, 0),
+                              CornerCell(2, 2)};
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(8 + n);
+    EXPECT_TRUE(Near(wall(n % 2 * 2, n / 2 * 2), lines[8 + n].x0, lines[8 + n].y0));
+    EXPECT_EQ(lines[8 + n].colour0, ScalePackedColor(BrightestGrey(corner[n]), 255));
+    EXPECT_EQ(lines[8 + n].colour1, ScalePackedColor(corner[n], 255));
+  }
+  const int top[4][2] = {{0, 1}, {0, 2}, {1, 3}, {2, 3}};
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(12 + n);
+    EXPECT_EQ(lines[12 + n].colour0, ScalePackedColor(corner[top[n][0]], 255));
+    EXPECT_EQ(lines[12 + n].colour1, ScalePackedColor(corner[top[n][1]], 255));
+    EXPECT_EQ(lines[12 + n].x0, lines[8 + top[n][0]].x1);  // from the top of the rising edge
+    EXPECT_EQ(lines[12 + n].x1, lines[8 + top[n][1]].x1);
   }
 }
 
