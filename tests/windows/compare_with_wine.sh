@@ -10,13 +10,11 @@ if [ -z "$wine" ] || [ "$wine" = "WINE-NOTFOUND" ] || ! command -v "$wine" >/dev
   exit 77
 fi
 
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
-mkdir -p "$prefix"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$linux_host" "$library" > "$work/linux.txt"
-if ! "$wine" "$win_host" "$(winepath -w "$dll" 2>/dev/null || echo "$dll")" \
+if ! "$(dirname "$0")/wine_host.sh" "$wine" "$prefix" "$win_host" "$dll" \
     > "$work/windows.raw" 2> "$work/wine.err"; then
   echo "the Windows host failed:"
   tr -d '\r' < "$work/windows.raw" | grep -v '^frame [0-9]* [0-9a-f]*$' || true
