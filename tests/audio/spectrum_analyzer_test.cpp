@@ -262,10 +262,10 @@ TEST(SpectrumAnalyzer, TickFollowersAndDecays) {
   analyzer.peakPower[3] = 0.1f;
   analyzer.Tick();
   EXPECT_EQ(analyzer.levelAverage[3],
-            static_cast<float>(0.2f + (0.8f - static_cast<double>(0.2f)) * 0.0015));
+            static_cast<float>(0.2f + (0.8f - static_cast<double>(0.2f)) * 0.0015f));
   EXPECT_EQ(analyzer.peak[3], static_cast<float>(0.5 * static_cast<double>(0.99f)));
   const double peak = analyzer.peak[3];
-  EXPECT_EQ(analyzer.peakPower[3], static_cast<float>(0.1f + (peak * peak - 0.1f) * 0.0008));
+  EXPECT_EQ(analyzer.peakPower[3], static_cast<float>(0.1f + (peak * peak - 0.1f) * 0.0008f));
 
   struct Trail {
     float peak;
