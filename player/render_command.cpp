@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "audio_decoder.h"
 #include "commands.h"
+#include "disk_needs.h"
 #include "encoding_pipeline.h"
 #include "interruption.h"
 #include "output_file.h"
@@ -152,10 +154,22 @@ Status RunRender(const RenderOptions& options) {
   const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::unique_ptr<EncodingPipeline> encoder;
   if (output) {
+    // A long render is told what it will need before the hours it takes.
+    std::optional<double> seconds;
+    if (expectedFrames > 0) seconds = static_cast<double>(expectedFrames) / options.fps.value();
+    if (const auto free = FreeBytes(output->path()); seconds && free) {
+      std::error_code error;
+      const auto folder = std::filesystem::absolute(options.output, error).parent_path();
+      for (const std::string& line : DiskNeeds(width, height, options.fps.value(), *seconds, *free,
+                                               folder.string(), options.quiet)) {
+        std::fprintf(stderr, "orvalune: %s\n", line.c_str());
+      }
+    }
     std::string notice;
-    auto opened =
-        VideoEncoder::Open(output->path(), VideoFormat{width, height, options.fps, SampleRate},
-                           options.encoding, EncodingPipeline::SlotCount, notice);
+    auto opened = VideoEncoder::Open(
+        output->path(),
+        VideoFormat{width, height, options.fps, SampleRate, WriteInFragments(seconds)},
+        options.encoding, EncodingPipeline::SlotCount, notice);
     if (!opened) return opened.error();
     if (!notice.empty() && !options.quiet) std::fprintf(stderr, "orvalune: %s\n", notice.c_str());
     encoder = std::make_unique<EncodingPipeline>(std::move(opened).value(), pixelCount);

@@ -338,9 +338,11 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
   av_dict_free(&ioOptions);
   if (result < 0) return Failure("cannot write '" + path + "'", result);
 
-  // The index at the front lets players start before the whole file is read.
+  // The index at the front lets players start before the whole file is read;
+  // fragments, each led by its own index, do the same.
   AVDictionary* muxOptions = nullptr;
-  av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+  av_dict_set(&muxOptions, "movflags",
+              format.fragmented ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", 0);
   result = avformat_write_header(context, &muxOptions);
   av_dict_free(&muxOptions);
   if (result < 0) return Failure("cannot write '" + path + "'", result);

@@ -25,6 +25,12 @@ struct VideoFormat {
   int height = 0;
   FrameRate fps;
   int sampleRate = 44100;
+  // Written in fragments as it goes, each with its own index, instead of
+  // one index for the whole file at its front: the muxer's memory then stays
+  // the same for any length (the whole-file index and its writing out took
+  // 160 to 300 bytes a frame at the peak), while players read the fragments'
+  // indexes as they go.  For long renders.
+  bool fragmented = false;
 };
 
 class VideoEncoder {
