@@ -8,6 +8,7 @@
 #include "claimed_duration.h"
 #include "ffmpeg_error.h"
 #include "ffmpeg_handles.h"
+#include "interruption.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -136,14 +137,20 @@ Result<std::unique_ptr<SampleSource>> AudioFileDecoder::Open(const std::string& 
   // references inside playlists to anything but local files.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* format = nullptr;
+  // A stop asked while the open waits (on a FIFO nobody writes) or reads
+  // makes it give up.
+  AVFormatContext* format = avformat_alloc_context();
+  if (!format) return Error{"out of memory"};
+  format->interrupt_callback = AVIOInterruptCB{&InterruptionCallback, nullptr};
   const std::string url = "file:" + path;
   int result = avformat_open_input(&format, url.c_str(), nullptr, &options);
   av_dict_free(&options);
+  if (result < 0 && InterruptionRequested()) return InterruptedError("the input was not read");
   if (result < 0) return decoder->OpenFailure(result);
   decoder->format_.reset(format);
 
   result = avformat_find_stream_info(format, nullptr);
+  if (result < 0 && InterruptionRequested()) return InterruptedError("the input was not read");
   if (result < 0) return decoder->OpenFailure(result);
 
   const AVCodec* codec = nullptr;

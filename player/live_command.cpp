@@ -84,7 +84,8 @@ Status RunLive(const LiveOptions& options) {
 
   // A screenshot that could not be written is told now, not when playing ends.
   if (!options.window.screenshot.empty()) {
-    if (auto writable = CheckOutputPath(options.window.screenshot, options.window.force);
+    if (auto writable = CheckOutputPath(
+            {options.window.screenshot, "", options.window.force, OutputKind::Image});
         !writable) {
       return writable;
     }

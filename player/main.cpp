@@ -58,8 +58,14 @@ int main(int argc, char** argv) {
       break;
   }
   if (!status) {
-    std::fprintf(stderr, "orvalune: %s\n", status.error().message.c_str());
-    return status.error().exitStatus;
+    Error error = status.error();
+    // Whatever failed once a stop was asked (a read given up, say) failed
+    // because of it.
+    if (InterruptionRequested() && error.exitStatus != InterruptionExitStatus()) {
+      error = Error{"interrupted", InterruptionExitStatus()};
+    }
+    std::fprintf(stderr, "orvalune: %s\n", error.message.c_str());
+    return error.exitStatus;
   }
   return 0;
 }

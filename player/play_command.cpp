@@ -205,7 +205,8 @@ Status RunPlay(const PlayOptions& options) {
         std::filesystem::equivalent(options.input, options.window.screenshot, ignored)) {
       return Error{"the screenshot '" + options.window.screenshot + "' would replace the input"};
     }
-    if (auto writable = CheckOutputPath(options.window.screenshot, options.window.force);
+    if (auto writable = CheckOutputPath(
+            {options.window.screenshot, "", options.window.force, OutputKind::Image});
         !writable) {
       return writable;
     }

@@ -27,7 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Error Interrupted() { return Error{"interrupted; no video was written", 130}; }
+Error Interrupted() { return InterruptedError("no video was written"); }
 
 // The samples start..end of the window, both sides.
 void CopyAudio(const SampleWindow& audio, uint64_t start, uint64_t end, std::vector<float>& left,
@@ -101,7 +101,8 @@ Status RunRender(const RenderOptions& options) {
   // Refuse a bad output before any work is done.
   std::optional<TemporaryOutput> output;
   if (!options.noEncode) {
-    auto created = TemporaryOutput::Create(options.output, options.force);
+    auto created = TemporaryOutput::Create(
+        {options.output, options.demo ? "" : options.input, options.force, OutputKind::Video});
     if (!created) return created.error();
     output.emplace(std::move(created).value());
   }

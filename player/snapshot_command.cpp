@@ -7,6 +7,7 @@
 
 #include "audio_decoder.h"
 #include "commands.h"
+#include "interruption.h"
 #include "output_file.h"
 #include "png_file.h"
 #include "visualiser_session.h"
@@ -14,7 +15,8 @@
 namespace orvalune::player {
 
 Status RunSnapshot(const SnapshotOptions& options) {
-  auto output = TemporaryOutput::Create(options.output, options.force);
+  auto output = TemporaryOutput::Create(
+      {options.output, options.demo ? "" : options.input, options.force, OutputKind::Image});
   if (!output) return output.error();
   auto input = OpenAudioInput(options.input, options.demo);
   if (!input) return input.error();
@@ -26,7 +28,7 @@ Status RunSnapshot(const SnapshotOptions& options) {
   const auto pastTheEnd = [&] { return PastTheEnd(session, "--at", options.atSeconds); };
   auto ranUp = RunUp(session, target, options.atSeconds, "running up to the frame", options.quiet);
   if (!ranUp) return ranUp.error();
-  if (*ranUp == RunUpEnd::Interrupted) return Error{"interrupted; no image was written", 130};
+  if (*ranUp == RunUpEnd::Interrupted) return InterruptedError("no image was written");
   if (*ranUp == RunUpEnd::PastTheEnd) return pastTheEnd();
   auto present = session.HasFrame(target, UINT64_MAX);
   if (!present) return present.error();
@@ -36,7 +38,8 @@ Status RunSnapshot(const SnapshotOptions& options) {
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   session.RenderFrame(target, pixels, width, height);
 
-  const std::string error = tools::WritePng(output->path(), pixels, width, height, width);
+  const std::string error =
+      tools::WritePng(output->path(), pixels, width, height, width, output->shown_name());
   if (!error.empty()) return Error{error};
   if (auto committed = output->Commit(); !committed) return committed;
   if (auto damage = session.audio_damage()) {
