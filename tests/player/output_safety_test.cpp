@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -414,25 +415,16 @@ TEST_P(SignalAtTheEnd, LeavesTheWholeFileOrNothing) {
   ScratchFolder folder;
   const std::string output = folder / "out.mp4";
   if (c.force) WriteText(output, "old");
-  std::vector<std::string> args{"strace",
-                                "-f",
-                                "-qq",
-                                "-o",
-                                "/dev/null",
-                                "-e",
-                                "trace=" + c.call,
-                                "-e",
-                                "inject=" + c.call + ":signal=SIGINT:when=1",
-                                PlayerPath(),
-                                "render",
-                                "--demo",
-                                "--duration",
-                                "1",
-                                "--size",
-                                "32x32",
-                                "--quiet",
-                                "-o",
-                                output};
+  // The leak checker of a sanitized build cannot work under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options =
+      std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") + "detect_leaks=0";
+  std::vector<std::string> args{
+      "strace", "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=" + options};
+  args.insert(args.end(),
+              {"-e", "trace=" + c.call, "-e", "inject=" + c.call + ":signal=SIGINT:when=1"});
+  args.insert(args.end(), {PlayerPath(), "render", "--demo", "--duration", "1", "--size", "32x32",
+                           "--quiet", "-o", output});
   if (c.force) args.push_back("--force");
   const ProcessResult run = RunProgram(args);
   EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
