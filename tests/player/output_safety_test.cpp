@@ -461,7 +461,7 @@ class SmallFileSystem {
   bool mounted_ = false;
 };
 
-TEST(FullDisk, OneLineThatNamesTheOutputAndNothingLeft) {
+TEST(FullDisk, TheFailureNamesTheOutputAndNothingIsLeft) {
   ScratchFolder folder;
   const SmallFileSystem small(folder / "small");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
@@ -476,7 +476,11 @@ TEST(FullDisk, OneLineThatNamesTheOutputAndNothingLeft) {
     args.insert(args.begin(), PlayerPath());
     const ProcessResult run = RunProgram(args);
     EXPECT_EQ(run.exitStatus, 1) << run.err;
-    EXPECT_EQ(run.err, line);
+    // The failure is the last line (a render may have warned of the disk
+    // before it started); neither libpng's words nor the hidden name show.
+    EXPECT_TRUE(run.err.ends_with(line)) << run.err;
+    EXPECT_EQ(run.err.find("libpng"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("partial"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(folder / "small")) << "left behind on the full disk";
   }
 }
