@@ -260,6 +260,9 @@ Status AudioFileDecoder::DecodeMore() {
     if (result == AVERROR_EOF) {
       // FFmpeg's reader takes a failed read for the end of the file.
       if (auto code = ReadError()) return Failure("cannot read", *code);
+      // After a failure of the demuxer that it never got past, what was
+      // lost has no length to tell.
+      if (resyncing_) damage_.lengthKnown = false;
       demuxerEnded_ = true;
       result = avcodec_send_packet(codec_.get(), nullptr);
       if (result < 0 && result != AVERROR_EOF) return Failure("cannot decode the audio of", result);

@@ -111,6 +111,14 @@ std::vector<DamagedCase> DamagedCases() {
          return flac;
        },
        true, "of its 2.00 s could be decoded", std::nullopt},
+      // WavPack's reader fails on the block that is cut off.
+      {"WavPackCutShort",
+       [](const ScratchFolder& f) {
+         const std::string wv = Encode(f, "tone.wv");
+         Cut(wv, std::filesystem::file_size(wv) / 2 + 1);
+         return wv;
+       },
+       true, "of its 2.00 s could be decoded", std::nullopt},
       {"FlacWithEightBytesOverwritten",
        [](const ScratchFolder& f) {
          const std::string flac = Encode(f, "tone.flac");
