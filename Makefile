@@ -17,9 +17,10 @@ BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng
   libsdl2-dev libasound2-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
 # Only the tests need these: the window tests run the player in a virtual X
 # server, and one listens to a private sound server's output through its monitor;
-# the GStreamer element's tests run it in pipelines, on a real song.
+# the GStreamer element's tests run it in pipelines, on a real song; strace
+# makes the player's reads of a file fail part way through.
 TEST_PACKAGES := xvfb pulseaudio gstreamer1.0-tools gstreamer1.0-plugins-base \
-  gstreamer1.0-plugins-good hedgewars-data
+  gstreamer1.0-plugins-good hedgewars-data strace
 
 PREFIX ?= /usr/local
 
