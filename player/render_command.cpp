@@ -160,7 +160,8 @@ Status RunRender(const RenderOptions& options) {
     if (expectedFrames > 0) seconds = static_cast<double>(expectedFrames) / options.fps.value();
     if (const auto free = FreeBytes(output->path()); seconds && free) {
       std::error_code error;
-      const auto folder = std::filesystem::absolute(options.output, error).parent_path();
+      // Where the file is written: beside the file a symlink leads to.
+      const auto folder = std::filesystem::absolute(output->path(), error).parent_path();
       for (const std::string& line : DiskNeeds(width, height, options.fps.value(), *seconds, *free,
                                                folder.string(), options.quiet)) {
         std::fprintf(stderr, "orvalune: %s\n", line.c_str());
