@@ -101,14 +101,6 @@ Result<int> ParseInteger(std::string_view text, std::string_view option, int low
   return value;
 }
 
-// An argument that begins with '-' and is not a number.
-bool LooksLikeOption(std::string_view arg) {
-  if (arg.size() < 2 || arg.front() != '-') return false;
-  double number = 0.0;
-  const auto [end, error] = std::from_chars(arg.data(), arg.data() + arg.size(), number);
-  return error != std::errc{} || end != arg.data() + arg.size();
-}
-
 Result<double> ParseSeconds(std::string_view text, std::string_view option) {
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -291,6 +283,13 @@ Status CheckSource(const ParsedOptions& parsed, std::string_view command) {
 }
 
 }  // namespace
+
+bool LooksLikeOption(std::string_view arg) {
+  if (arg.size() < 2 || arg.front() != '-') return false;
+  double number = 0.0;
+  const auto [end, error] = std::from_chars(arg.data(), arg.data() + arg.size(), number);
+  return error != std::errc{} || end != arg.data() + arg.size();
+}
 
 Result<FrameRate> ParseFrameRate(std::string_view text) {
   constexpr uint64_t Largest = 1000000;

@@ -70,6 +70,10 @@ struct Command {
 // one line that ends with a pointer to the relevant --help.
 Result<Command> ParseCommandLine(std::span<const std::string_view> args);
 
+// Whether an argument begins with '-' and is not a number: taken as an
+// option's value it would only hide a missing value.
+bool LooksLikeOption(std::string_view arg);
+
 // A frame rate of MinFps..MaxFps: a whole number, a fraction N/D of whole
 // numbers up to 1000000 (30000/1001), or a decimal with up to six decimals,
 // taken exactly as written (29.97 is 2997/100).

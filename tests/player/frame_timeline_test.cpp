@@ -61,9 +61,10 @@ TEST(DrawingPlan, EachVideoFrameShowsTheDrawnFrameOnScreenAtItsTime) {
       // drawn frame j lasts from j / drawn to (j + 1) / drawn; the video
       // frame's time frame / rate lies in it.
       const uint64_t j = plan.DrawnFrame(frame);
-      const unsigned __int128 videoTime = (unsigned __int128){frame} * rate.den * drawn.num;
-      ASSERT_LE((unsigned __int128){j} * drawn.den * rate.num, videoTime) << frame;
-      ASSERT_GT((unsigned __int128){j + 1} * drawn.den * rate.num, videoTime) << frame;
+      const unsigned __int128 videoTime =
+          static_cast<unsigned __int128>(frame) * rate.den * drawn.num;
+      ASSERT_LE(static_cast<unsigned __int128>(j) * drawn.den * rate.num, videoTime) << frame;
+      ASSERT_GT(static_cast<unsigned __int128>(j + 1) * drawn.den * rate.num, videoTime) << frame;
       ASSERT_TRUE(frame == 0 || j >= previous);
       previous = j;
     }
