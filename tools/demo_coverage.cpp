@@ -10,6 +10,7 @@
 //                 [--mapping RULE] [--brightness] [--row NAME] [--events]
 //                 [--trace SECONDS]
 //   demo_coverage --tune [--mapping RULE]
+//   demo_coverage --onsets [--mapping RULE]
 //
 // LIST names one audio file a line.  --cache keeps the playlist decoded as
 // raw 44.1 kHz stereo floats (FILE, with FILE.tracks naming the tracks and
@@ -19,6 +20,9 @@
 // left out keep the player's values).  --brightness also renders every
 // sixth frame at 160x90 to correlate its brightness with the loudness.
 // --row prints the summary once more as one table row named NAME.
+//
+// --onsets reports how much of a sudden noise the first two frames after it
+// show.
 //
 // --tune searches the demo's tints again, slot by slot, and prints the table
 // for player/demo_track.cpp (a few minutes).
@@ -67,6 +71,7 @@ struct Options {
   bool events = false;
   double trace = 0.0;  // seconds between lines of analyser values; 0 for none
   bool tune = false;
+  bool onsets = false;
 };
 
 bool ParseMapping(const char* text, SpectrumMapping& mapping) {
@@ -123,6 +128,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.trace = std::atof(argv[++i]);
     } else if (arg == "--tune") {
       options.tune = true;
+    } else if (arg == "--onsets") {
+      options.onsets = true;
     } else if (arg == "--brightness") {
       options.brightness = true;
     } else if (arg == "--events") {
@@ -420,12 +427,29 @@ struct BrightnessStats {
     return 10.0 * std::log10(power / (2.0 * LoudnessSamples) + 1e-12);
   }
 
-  // Pearson's correlation over the sounding frames.
-  double Correlation() const {
+  // Pearson's correlation over the sounding frames; within tracks, of each
+  // frame's difference from its track's means.
+  double Correlation(bool withinTracks) const {
+    std::vector<double> meanX, meanY, count;
+    for (size_t i = 0; i < loudness.size(); ++i) {
+      if (loudness[i] < -70.0) continue;
+      if (track[i] >= count.size()) {
+        meanX.resize(track[i] + 1);
+        meanY.resize(track[i] + 1);
+        count.resize(track[i] + 1);
+      }
+      meanX[track[i]] += loudness[i];
+      meanY[track[i]] += brightness[i];
+      count[track[i]] += 1;
+    }
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (size_t i = 0; i < loudness.size(); ++i) {
       if (loudness[i] < -70.0) continue;
-      const double x = loudness[i], y = brightness[i];
+      double x = loudness[i], y = brightness[i];
+      if (withinTracks) {
+        x -= meanX[track[i]] / count[track[i]];
+        y -= meanY[track[i]] / count[track[i]];
+      }
       n += 1;
       sx += x;
       sy += y;
@@ -639,6 +663,47 @@ class TintSearch {
 };
 
 MeshColoring TintSearch::probe_;
+// How fast the bytes follow an onset: steady noise at -20 dB starts after
+// silence at 64 phases across a frame's interval at 60 fps, and the bytes'
+// sum in the first and second frames after the onset is compared with their
+// sum once the window holds nothing but noise.
+void MeasureOnsets(HostSpectrum& spectrum) {
+  const int size = spectrum.windowSize();
+  const int step = SampleRate / 60;
+  std::vector<float> noise(static_cast<size_t>(size + 3 * step));
+  uint32_t state = 12345;
+  for (float& sample : noise) {
+    state = state * 1664525u + 1013904223u;
+    sample = 0.1f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+  }
+  std::vector<float> samples(static_cast<size_t>(size));
+  uint8_t bytes[player::SpectrumBins];
+  // Sum of the bytes of the window ending at end, with the onset at 0.
+  auto sum = [&](int end) {
+    for (int i = 0; i < size; ++i) {
+      const int at = end - size + i;
+      samples[static_cast<size_t>(i)] = at < 0 ? 0.0f : noise[static_cast<size_t>(at)];
+    }
+    spectrum.Compute(samples.data(), bytes);
+    double total = 0;
+    for (uint8_t b : bytes) total += b;
+    return total;
+  };
+  const double steady = sum(size + step);
+  double first = 0, second = 0;
+  const int phases = 64;
+  for (int phase = 0; phase < phases; ++phase) {
+    // The first frame after the onset lies 1..step samples after it.
+    const int after = 1 + phase * (step - 1) / (phases - 1);
+    first += sum(after) / steady;
+    second += sum(after + step) / steady;
+  }
+  std::printf(
+      "onsets at 60 fps, window of %d samples: first frame after the onset %.0f %%, "
+      "second %.0f %% of the steady bytes\n",
+      size, 100.0 * first / phases, 100.0 * second / phases);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -647,7 +712,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: demo_coverage [INPUT | --playlist LIST [--cache FILE]] [--fps N] "
                  "[--mapping RULE] [--brightness] [--row NAME] [--events] [--trace SECONDS]\n"
-                 "       demo_coverage --tune [--mapping RULE]\n");
+                 "       demo_coverage --tune [--mapping RULE]\n"
+                 "       demo_coverage --onsets [--mapping RULE]\n");
     return 2;
   }
   auto spectrum = HostSpectrum::Create(options.mapping);
@@ -657,6 +723,10 @@ int main(int argc, char** argv) {
   }
   if (options.tune) {
     TintSearch(*spectrum).Run();
+    return 0;
+  }
+  if (options.onsets) {
+    MeasureOnsets(*spectrum);
     return 0;
   }
 
@@ -818,12 +888,15 @@ int main(int argc, char** argv) {
   for (const Track& t : tracks) longTracks += t.length >= 120u * SampleRate;
   std::printf("tracks of 2 min or more: %zu; median %.1f patterns, %.1f schemes\n", longTracks,
               medianPatterns, medianSchemes);
-  double correlation = 0;
+  double correlation = 0, within = 0;
   if (options.brightness) {
-    correlation = light.Correlation();
-    std::printf("brightness against loudness: correlation %.3f over %zu frames at %dx%d\n",
-                correlation, light.loudness.size(), BrightnessStats::Width,
-                BrightnessStats::Height);
+    correlation = light.Correlation(false);
+    within = light.Correlation(true);
+    std::printf(
+        "brightness against loudness: correlation %.3f, within tracks %.3f, over %zu frames at "
+        "%dx%d\n",
+        correlation, within, light.loudness.size(), BrightnessStats::Width,
+        BrightnessStats::Height);
     const auto each = light.PerTrack(tracks.size());
     std::vector<size_t> order(tracks.size());
     for (size_t t = 0; t < order.size(); ++t) order[t] = t;
@@ -851,17 +924,18 @@ int main(int argc, char** argv) {
     std::printf(
         "| mapping | patterns seen / in rotation / effective / largest | schemes seen / in "
         "rotation / effective / largest | overlays in rotation (least) | track medians | "
-        "bytes at 0 | tilted at 255 | band spread | onset spread | brightness r |\n");
+        "bytes at 0 | tilted at 255 | band spread | onset spread | brightness r (within tracks) "
+        "|\n");
     std::printf(
         "| %s | %zu / %d / %.1f / %s %.0f %% | %zu / %d / %.1f / %s %.0f %% | %d (%s %.1f %%) | "
-        "%.1f, %.1f | %.0f %% | %.2f %% | %.3f | %.3f | %.2f |\n",
+        "%.1f, %.1f | %.0f %% | %.2f %% | %.3f | %.3f | %.2f (%.2f) |\n",
         options.row.c_str(), patterns.seconds.size(), patterns.shares.InRotation(),
         patterns.shares.Effective(), largest.c_str(), 100.0 * largestShare, schemes.seconds.size(),
         schemes.shares.InRotation(), schemes.shares.Effective(), largestScheme.c_str(),
         100.0 * largestSchemeShare, overlays.shares.InRotation(), leastName.c_str(),
         100.0 * leastOverlay, medianPatterns, medianSchemes,
         100.0 * levels.zeroBytes / levels.bytes, 100.0 * levels.fullWeighted / levels.bytes,
-        levels.MeanSpread(0, 4), levels.MeanSpread(5, 9), correlation);
+        levels.MeanSpread(0, 4), levels.MeanSpread(5, 9), correlation, within);
   }
   return 0;
 }
