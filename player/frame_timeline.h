@@ -3,7 +3,7 @@
 //
 // Frame n of a video at fps frames per second is shown at n / fps; it shows
 // the plug-in's picture for the audio at that time (its spectrum is taken
-// from the 512 samples that end there).  The plug-in turns the time between
+// from the SpectrumWindowSize samples that end there).  The plug-in turns the time between
 // the frames it draws into steps of its animation, one step per 4 ms and at
 // most one more or fewer steps than the previous frame, and reads a whole
 // second between frames as none at all.  So it animates well only at rates

@@ -16,23 +16,36 @@ namespace orvalune::player {
 
 namespace {
 
-// x ^ power, exact for the powers a rule is likely to use.
+// x ^ power; the powers a rule is likely to use go through the square
+// root, which every platform rounds alike.
 double Power(double x, double power) {
   if (power == 1.0) return x;
   if (power == 0.0) return 1.0;
   if (power == 0.5) return std::sqrt(x);
   if (power == -0.5) return 1.0 / std::sqrt(x);
   if (power == -1.0) return 1.0 / x;
+  if (power == 0.25) return std::sqrt(std::sqrt(x));
+  if (power == -0.25) return 1.0 / std::sqrt(std::sqrt(x));
+  if (power == 1.25) return x * std::sqrt(std::sqrt(x));
+  if (power == 1.5) return x * std::sqrt(x);
   return std::pow(x, power);
+}
+
+// The factor before the power of the magnitude in bin.
+double BinGain(int bin, const SpectrumMapping& mapping) {
+  return mapping.gain * Power((bin + 8) / 16.0, -static_cast<double>(mapping.tilt));
+}
+
+uint8_t ByteOf(float magnitude, double binGain, float exponent) {
+  if (!(magnitude > 0.0f)) return 0;
+  const double value = binGain * Power(magnitude, exponent);
+  return value >= 255.0 ? 255 : static_cast<uint8_t>(value);
 }
 
 }  // namespace
 
 uint8_t SpectrumByte(float magnitude, int bin, const SpectrumMapping& mapping) {
-  if (!(magnitude > 0.0f)) return 0;
-  const double value = mapping.gain * Power(magnitude, mapping.exponent) *
-                       Power((bin + 8) / 16.0, -static_cast<double>(mapping.tilt));
-  return value >= 255.0 ? 255 : static_cast<uint8_t>(value);
+  return ByteOf(magnitude, BinGain(bin, mapping), mapping.exponent);
 }
 
 void HostSpectrum::TxFreer::operator()(AVTXContext* context) const { av_tx_uninit(&context); }
@@ -56,6 +69,7 @@ Result<HostSpectrum> HostSpectrum::Create(const SpectrumMapping& mapping) {
 
   HostSpectrum spectrum;
   spectrum.mapping_ = mapping;
+  for (int bin = 0; bin < SpectrumBins; ++bin) spectrum.binGains_[bin] = BinGain(bin, mapping);
   for (int bin = 0; bin <= SpectrumBins; ++bin) {
     const double u = static_cast<double>(bin) / SpectrumBins;
     const double edge =
@@ -97,7 +111,7 @@ void HostSpectrum::Compute(const float* samples, uint8_t* bytes) {
       const float re = bins[2 * k], im = bins[2 * k + 1];
       loudest = std::max(loudest, re * re + im * im);
     }
-    bytes[bin] = SpectrumByte(std::sqrt(loudest) * scale, bin, mapping_);
+    bytes[bin] = ByteOf(std::sqrt(loudest) * scale, binGains_[bin], mapping_.exponent);
   }
 }
 

@@ -25,19 +25,26 @@ inline constexpr int SpectrumBins = 256;
 
 // How samples become bytes.  The player always uses the default; the
 // coverage tool tries others when the rule is measured again.
+//
+// The default, chosen on hours of real recordings (docs/host-spectrum.md):
+// 1,024 samples (23 ms); bins 0..255 over 0 Hz to 16 kHz, one FFT bin of
+// 43 Hz each up to bin 22 (1 kHz) and two at the top; bytes that grow as
+// the magnitude to the power 1.25, lifted toward the treble by up to 2x, so
+// that one count is 53 dB below full scale at bin 0 and 59 dB below at bin
+// 255, and 255 is reached 15 to 21 dB below.
 struct SpectrumMapping {
   // Samples per transform, a power of two from 512 up.
-  int windowSize = 512;
+  int windowSize = 1024;
   // The upper edge of bin 255 in Hz, at most half the sample rate.
-  float topHz = 22050.0f;
+  float topHz = 16000.0f;
   // How the bins spread over 0..topHz: 1 spaces them evenly; above 1 the
   // low bins are one FFT bin wide each and the widths grow toward the top
   // as (bin / 256) ^ warp.
-  float warp = 1.0f;
-  // byte = min(255, trunc(gain x magnitude ^ exponent x ((bin + 8) / 16) ^ -tilt)).
-  float exponent = 1.0f;
-  float gain = 2000.0f;
-  float tilt = 0.0f;
+  float warp = 2.0f;
+  // byte = min(255, trunc(gain x ((bin + 8) / 16) ^ -tilt x magnitude ^ exponent)).
+  float exponent = 1.25f;
+  float gain = 2500.0f;
+  float tilt = -0.25f;
 };
 
 // The samples every frame's spectrum reads: the frame loops keep this many
@@ -82,6 +89,7 @@ class HostSpectrum {
   TxFunction transform_ = nullptr;
   std::vector<float> window_, samples_;
   std::array<int, SpectrumBins + 1> edges_{};
+  std::array<double, SpectrumBins> binGains_{};
   // FFmpeg's transforms want buffers aligned for the CPU's vector unit.
   std::unique_ptr<float, BufferFreer> input_, output_;
 };

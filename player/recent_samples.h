@@ -1,5 +1,6 @@
 // The last spectrum window's worth of captured sound, for live input: the
-// spectrum of each frame is that of the newest 512 samples of each side.
+// spectrum of each frame is that of the newest SpectrumWindowSize samples of
+// each side.
 #pragma once
 
 #include <algorithm>
