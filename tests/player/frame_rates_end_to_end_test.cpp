@@ -184,6 +184,45 @@ TEST(FrameRates, ClipsAndSnapshotsAreTheWholeVideosFrames) {
   }
 }
 
+// A clip's sound starts at its first frame's time, the frame on screen at
+// --start, so that picture and sound keep the whole video's timing.
+TEST(FrameRates, ClipSoundStartsAtItsFirstFramesTime) {
+  ScratchFolder folder;
+  // Silence with a loud tone from 2.5 s on.
+  std::vector<int16_t> samples(2 * 44100 * 3);
+  for (size_t i = 2 * 110250; i < samples.size(); i += 2) {
+    samples[i] = samples[i + 1] = static_cast<int16_t>(20000 * std::sin(i * M_PI * 1000 / 44100));
+  }
+  WriteWav(folder / "onset.wav", 44100, 2, samples);
+  struct Case {
+    std::string fps;
+    double onset;  // where the tone begins in the clip
+  };
+  // The frame on screen at 2.5 s is at 2.5 s at 60 fps, at 17/7 s at 7 fps
+  // and at 2 s at 1 fps.
+  for (const Case& c : {Case{"60", 0.0}, Case{"7", 2.5 - 17.0 / 7}, Case{"1", 0.5}}) {
+    SCOPED_TRACE(c.fps + " fps");
+    const ProcessResult run = RunProgram(
+        {PlayerPath(), "render", folder / "onset.wav", "--start", "2.5", "--duration", "1", "--fps",
+         c.fps, "--size", "16x16", "--quiet", "--force", "-o", folder / "clip.mp4"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string sound = RunProgram({"ffmpeg", "-v", "error", "-i", folder / "clip.mp4", "-f",
+                                          "s16le", "-ac", "1", "-ar", "44100", "-"})
+                                  .out;
+    size_t first = 0;
+    while (2 * first + 1 < sound.size()) {
+      const auto value =
+          static_cast<int16_t>(static_cast<unsigned char>(sound[2 * first]) |
+                               static_cast<unsigned char>(sound[2 * first + 1]) << 8);
+      if (std::abs(value) > 5000) break;
+      ++first;
+    }
+    ASSERT_LT(2 * first + 1, sound.size()) << "no tone in the clip";
+    // The audio codec smears an onset by a few milliseconds.
+    EXPECT_NEAR(first / 44100.0, c.onset, 0.01);
+  }
+}
+
 // What the user is told, in one line, for times and option values that
 // make no sense, and that -- ends the options.
 TEST(FrameRates, MessagesForTimesAndOptionValues) {
