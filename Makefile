@@ -25,7 +25,7 @@ TEST_PACKAGES := xvfb pulseaudio gstreamer1.0-tools gstreamer1.0-plugins-base \
 PREFIX ?= /usr/local
 
 .PHONY: all deps test-deps configure build demo install package test test-sanitize fuzz \
-  user-builds bench format format-check clean
+  user-builds bench format format-check clean web serve-web
 
 all: build
 
@@ -87,6 +87,25 @@ user-builds: deps
 	    { tail -n 40 $$dir/build.log; exit 1; }; \
 	done
 
+# The visualiser in a web page: a static folder, build-web/site, made with
+# emscripten (SIMD, and scalar for browsers without it); serve-web serves it
+# on http://127.0.0.1:8000/.
+WEB_PACKAGES := emscripten nodejs
+WEB_CMAKE = NODE_PATH=/usr/share/nodejs emcmake cmake -S . -DCMAKE_BUILD_TYPE=Release \
+  -DORVALUNE_WERROR=$(WERROR) -DORVALUNE_BUILD_TESTS=OFF -DORVALUNE_BUILD_BENCHMARKS=OFF \
+  -DORVALUNE_BUILD_TOOLS=OFF -DORVALUNE_WEB_SITE=$(CURDIR)/build-web/site
+web:
+	@tools/install-deps.sh $(WEB_PACKAGES)
+	@$(WEB_CMAKE) -B build-web/simd -DORVALUNE_WEB_SIMD=ON >/dev/null
+	@$(WEB_CMAKE) -B build-web/scalar -DORVALUNE_WEB_SIMD=OFF >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web/simd -j $(JOBS)
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web/scalar -j $(JOBS)
+	@echo "The page is in $(CURDIR)/build-web/site"
+
+serve-web: web
+	@echo "Serving the page on http://127.0.0.1:8000/ (Ctrl-C stops)"
+	@python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+
 bench: build
 	@$(BUILD_DIR)/bench/orvalune_bench
 
@@ -99,4 +118,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
-	@rm -rf build build-sanitize build-fuzz build-user
+	@rm -rf build build-sanitize build-fuzz build-user build-web

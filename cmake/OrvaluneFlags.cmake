@@ -21,7 +21,8 @@ target_compile_options(orvalune_float_model INTERFACE -ffp-contract=off -fno-fas
 # next operation still unrounded (Orthogonalize on x86-64 at -O2), which
 # breaks the identical frames of the two builds.
 target_compile_options(orvalune_float_model INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-tree-slp-vectorize>)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
+# (WebAssembly has no x87: emscripten names its processor x86 all the same.)
+if((CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR CMAKE_SIZEOF_VOID_P EQUAL 4) AND NOT EMSCRIPTEN)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "86")
     target_compile_options(orvalune_float_model INTERFACE -msse2 -mfpmath=sse)
   endif()

@@ -97,6 +97,8 @@ struct BandQueue {
 // Static like the rest of the library's state: no allocation per frame.
 constinit BandQueue queue{};
 
+#if defined(__SSE2__)
+
 void ClearRows(const FrameTarget& frame, int32_t rowBegin, int32_t rowEnd) {
   const auto rowBytes = static_cast<size_t>(frame.width) * sizeof(uint32_t);
   uint32_t* const first = frame.pixels + static_cast<ptrdiff_t>(rowBegin) * frame.pitch;
@@ -108,8 +110,6 @@ void ClearRows(const FrameTarget& frame, int32_t rowBegin, int32_t rowEnd) {
     std::memset(first + static_cast<ptrdiff_t>(row) * frame.pitch, 0, rowBytes);
   }
 }
-
-#if defined(__SSE2__)
 
 void DrawQueued() {
   const FrameTarget& frame = CurrentFrame;

@@ -503,8 +503,10 @@ constexpr int32_t SpreadGroup = 4;
 // reads past the last.
 constexpr int32_t TintGroup = 8;
 
+#if defined(ORVALUNE_SPRITE_AVX2)
 // Rows this long or longer go through the widest adds available.
 constexpr int32_t WideRowPixels = 32;
+#endif
 
 // Adds a tinted stretch to one frame row, or to two pitch apart.
 void AddLitRows(uint32_t* row, ptrdiff_t pitch, int32_t rows, const uint32_t* tinted, int32_t n,
