@@ -54,8 +54,7 @@ class PlayedTrack final : public LiveAudio {
  public:
   PlayedTrack(const PlayOptions& options, AudioPlayback& playback,
               std::unique_ptr<PlaybackFeed> feed, HostSpectrum& spectrum)
-      : options_(options),
-        playback_(playback),
+      : playback_(playback),
         feed_(std::move(feed)),
         spectrum_(spectrum),
         seeker_([&options](std::unique_ptr<PlaybackFeed> moved, uint64_t target,
@@ -178,7 +177,6 @@ class PlayedTrack final : public LiveAudio {
     }
   }
 
-  const PlayOptions& options_;
   AudioPlayback& playback_;
   std::unique_ptr<PlaybackFeed> feed_;
   HostSpectrum& spectrum_;
