@@ -469,7 +469,9 @@ TEST(FullDisk, TheFailureNamesTheOutputAndNothingIsLeft) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"snapshot", "--demo", "--at", "1", "--size", "640x360", "--quiet", "-o", frame},
        "orvalune: cannot write '" + frame + "': No space left on device\n"},
-      {{"render", "--demo", "--duration", "2", "--size", "320x180", "--quiet", "-o", video},
+      // Six seconds: a shorter render of the quiet intro can fit in the
+      // muxer's buffer until the end, and then fails as it is completed.
+      {{"render", "--demo", "--duration", "6", "--size", "320x180", "--quiet", "-o", video},
        "orvalune: cannot write the video: No space left on device\n"},
   };
   for (auto [args, line] : cases) {
