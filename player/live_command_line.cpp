@@ -224,6 +224,7 @@ Status ParseLiveCommand(std::string_view name, std::span<const std::string_view>
     }
     if (!demo && input.empty()) return UsageError("no input: give an audio file or --demo", name);
     command.kind = CommandKind::Play;
+    window.input = input;
     command.play = PlayOptions{input, demo, window};
     return Ok();
   }

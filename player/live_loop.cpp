@@ -83,8 +83,8 @@ struct KeptFrame {
   // Written under a temporary name and moved into place when complete.
   Status Write(const WindowOptions& options) const {
     if (pixels.empty()) return Error{"no frame was shown, so there is no screenshot to write"};
-    auto output =
-        TemporaryOutput::Create({options.screenshot, "", options.force, OutputKind::Image, false});
+    auto output = TemporaryOutput::Create(
+        {options.screenshot, options.input, options.force, OutputKind::Image, false});
     if (!output) return output.error();
     const std::string error =
         tools::WritePng(output->path(), pixels, width, height, width, output->shown_name());

@@ -27,6 +27,7 @@ struct WindowOptions {
   uint64_t frameLimit = 0;   // stop after this many frames; 0 for no limit
   std::string screenshot;    // the last frame shown, as a PNG, when the player stops
   bool force = false;        // the screenshot may replace an existing file
+  std::string input;         // play's input file, which the screenshot never replaces
   uint64_t resizeAfter = 0;  // with resizeTo: resize the window after this many frames
   std::optional<std::pair<int, int>> resizeTo;
   // Key presses the tests make, each before the given frame.

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -198,13 +197,8 @@ Status RunPlay(const PlayOptions& options) {
   if (!feed) return feed.error();
   // A screenshot that could not be written is told now, not when playing ends.
   if (!options.window.screenshot.empty()) {
-    std::error_code ignored;
-    if (!options.demo &&
-        std::filesystem::equivalent(options.input, options.window.screenshot, ignored)) {
-      return Error{"the screenshot '" + options.window.screenshot + "' would replace the input"};
-    }
-    if (auto writable = CheckOutputPath(
-            {options.window.screenshot, "", options.window.force, OutputKind::Image});
+    if (auto writable = CheckOutputPath({options.window.screenshot, options.window.input,
+                                         options.window.force, OutputKind::Image});
         !writable) {
       return writable;
     }

@@ -26,6 +26,7 @@ TEST(LiveCommandLine, PlayWithEveryOption) {
   EXPECT_EQ(play.window.frameLimit, 90u);
   EXPECT_EQ(play.window.screenshot, "last.png");
   EXPECT_TRUE(play.window.force);
+  EXPECT_EQ(play.window.input, "song.flac") << "the screenshot is checked against it";
   EXPECT_EQ(play.window.resizeAfter, 30u);
   EXPECT_EQ(play.window.resizeTo, (std::pair{320, 200}));
   using Key = WindowOptions::Key;

@@ -109,8 +109,7 @@ TEST(PlayKeys, TheScreenshotsNameIsCheckedBeforeTheWindowOpens) {
       {{"play", "--demo", "--screenshot", existing}, "exists; use --force to replace it"},
       {{"live", "--screenshot", existing}, "exists; use --force to replace it"},
       {{"play", "--demo", "--screenshot", folder.path().string()}, "is a folder"},
-      {{"play", input, "--screenshot", folder / "./tone.wav", "--force"},
-       "would replace the input"},
+      {{"play", input, "--screenshot", folder / "./tone.wav", "--force"}, "is the input"},
   };
   for (const Case& c : refused) {
     std::vector<std::string> args = c.args;
