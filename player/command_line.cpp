@@ -29,13 +29,15 @@ constexpr const char* RenderHelp =
     "       orvalune render --demo -o OUTPUT.mp4 [options]\n"
     "\n"
     "Renders the audio of INPUT (any format FFmpeg reads) through the visualiser\n"
-    "and writes an H.264 video with the audio as AAC.  The same input and options\n"
-    "always give the same video.\n"
+    "and writes a video in the container that OUTPUT's extension names: .mp4,\n"
+    ".mov and .mkv hold H.264 with the audio as AAC unless told otherwise, .webm\n"
+    "VP9 with Opus.  The same input and options always give the same video.\n"
     "\n"
     "options:\n"
-    "  -o, --output FILE    the video to write (MP4): a regular file, or a symlink to\n"
-    "                       one; devices, FIFOs and '-' are refused, as the index\n"
-    "                       at the front needs a regular file (see --no-encode)\n"
+    "  -o, --output FILE    the video to write (.mp4, .mov, .mkv or .webm): a regular\n"
+    "                       file, or a symlink to one; devices, FIFOs and '-' are\n"
+    "                       refused, as the index at the front needs a regular file\n"
+    "                       (see --no-encode)\n"
     "  --demo               use the built-in demo track (about two minutes) as input\n"
     "  --size WxH           frame size, 16..7680 x 16..4320, default 1280x720;\n"
     "                       odd sizes are rounded up to even\n"
@@ -48,10 +50,15 @@ constexpr const char* RenderHelp =
     "  --force              replace OUTPUT (the file a symlink leads to) if it exists\n"
     "  --quality LEVEL      draft|good|best: draft is the smallest and fastest, best\n"
     "                       the closest to the frames; default good\n"
-    "  --crf N              constant quality 0..51 in place of the level's (lower is\n"
-    "                       better, 0 is lossless)\n"
+    "  --crf N              constant quality in place of the level's: 0..51 for H.264\n"
+    "                       and H.265, 0..63 for VP9 and AV1 (lower is better)\n"
     "  --bitrate RATE       an average bit rate such as 8M or 2500k in place of a\n"
     "                       constant quality\n"
+    "  --codec NAME         the video codec: h264, h265, vp9 or av1, or an encoder's\n"
+    "                       name such as libaom-av1 (also --video-codec)\n"
+    "  --audio-codec NAME   the sound's codec: aac or opus\n"
+    "  --pixel-format FMT   yuv420p (plays everywhere) or yuv444p (full colour on\n"
+    "                       thin lines, for the players that take it); default yuv420p\n"
     "  --no-encode          render every frame but write no file (to time the visuals)\n"
     "  --timings            report the share of time spent in each stage\n"
     "  --quiet              no progress display, and no notice of a rounded size\n"
@@ -63,13 +70,14 @@ constexpr const char* SnapshotHelp =
     "usage: orvalune snapshot INPUT --at SECONDS -o FRAME.png [options]\n"
     "       orvalune snapshot --demo --at SECONDS -o FRAME.png [options]\n"
     "\n"
-    "Writes the frame that 'orvalune render' shows at SECONDS as a PNG image.  The\n"
+    "Writes the frame that 'orvalune render' shows at SECONDS as an image: PNG,\n"
+    "JPEG or WebP as FRAME's extension says (.png, .jpg or .jpeg, .webp).  The\n"
     "frames before it are run at a tiny size, which does not change the animation.\n"
     "\n"
     "options:\n"
     "  --at SECONDS         the time of the frame (required)\n"
-    "  -o, --output FILE    the image to write (PNG): a regular file, or a symlink to\n"
-    "                       one; devices, FIFOs and '-' are refused\n"
+    "  -o, --output FILE    the image to write (.png, .jpg, .jpeg or .webp): a regular\n"
+    "                       file, or a symlink to one; devices, FIFOs and '-' are refused\n"
     "  --demo               use the built-in demo track as input\n"
     "  --size WxH           image size, 16..7680 x 16..4320, default 1280x720\n"
     "  --fps RATE           the frame rate whose frame is shown, 1..240, default 60,\n"
@@ -256,6 +264,20 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
       auto bitrate = ParseBitrate(*v);
       if (!bitrate) return UsageError(bitrate.error().message, command);
       parsed.encoding.bitrate = *bitrate;
+    } else if ((name == "--codec" || name == "--video-codec" || name == "--audio-codec") &&
+               isRender) {
+      auto v = value();
+      if (!v) return v.error();
+      if (v->empty()) return UsageError(std::string(name) + " needs a codec's name", command);
+      (name == "--audio-codec" ? parsed.encoding.audioCodec : parsed.encoding.videoCodec) =
+          std::string(*v);
+    } else if (name == "--pixel-format" && isRender) {
+      auto v = value();
+      if (!v) return v.error();
+      if (*v != "yuv420p" && *v != "yuv444p") {
+        return UsageError("--pixel-format must be yuv420p or yuv444p, not " + Quoted(*v), command);
+      }
+      parsed.encoding.fullChroma = *v == "yuv444p";
     } else if (name == "--at" && !isRender) {
       auto v = value();
       if (!v) return v.error();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
+#include <string>
 
 namespace orvalune::player {
 
@@ -15,9 +15,14 @@ struct EncodingChoice {
   Quality quality = Quality::Good;
   std::optional<int> crf;          // constant quality, lower is better; replaces the level's
   std::optional<int64_t> bitrate;  // bits per second on average, in place of a constant quality
+  std::string videoCodec;          // a codec or encoder name; empty for the container's default
+  std::string audioCodec;          // "aac" or "opus"; empty for the container's default
+  bool fullChroma = false;         // yuv444p pictures in place of yuv420p
 };
 
-inline constexpr int MaxCrf = 51;
+// The widest range of --crf among the encoders (VP9 and AV1 go to 63; H.264
+// and H.265 stop at 51, which their settings check).
+inline constexpr int MaxCrf = 63;
 inline constexpr int64_t MinBitrate = 10'000, MaxBitrate = 1'000'000'000;
 
 }  // namespace orvalune::player

@@ -15,6 +15,7 @@
 #include "disk_needs.h"
 #include "encoding_pipeline.h"
 #include "interruption.h"
+#include "media_format.h"
 #include "output_file.h"
 #include "progress.h"
 #include "read_ahead_source.h"
@@ -100,11 +101,16 @@ Status RunRender(const RenderOptions& options) {
   const auto began = Clock::now();
   // Refuse a bad output before any work is done.
   std::optional<TemporaryOutput> output;
+  MediaFormat media;
   if (!options.noEncode) {
     auto created = TemporaryOutput::Create(
         {options.output, options.demo ? "" : options.input, options.force, OutputKind::Video});
     if (!created) return created.error();
     output.emplace(std::move(created).value());
+    // The container and codecs, once the name is known to be safe to write.
+    auto chosen = ChooseMediaFormat(options.output, options.encoding);
+    if (!chosen) return chosen.error();
+    media = *chosen;
   }
 
   auto input = OpenAudioInput(options.input, options.demo);
@@ -171,7 +177,7 @@ Status RunRender(const RenderOptions& options) {
     auto opened = VideoEncoder::Open(
         output->path(),
         VideoFormat{width, height, options.fps, SampleRate, WriteInFragments(seconds)},
-        options.encoding, EncodingPipeline::SlotCount, notice);
+        options.encoding, media, EncodingPipeline::SlotCount, notice);
     if (!opened) return opened.error();
     if (!notice.empty() && !options.quiet) std::fprintf(stderr, "orvalune: %s\n", notice.c_str());
     encoder = std::make_unique<EncodingPipeline>(std::move(opened).value(), pixelCount);

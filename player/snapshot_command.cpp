@@ -1,4 +1,5 @@
-// orvalune snapshot: the frame that render shows at a given time, as a PNG.
+// orvalune snapshot: the frame that render shows at a given time, as a PNG,
+// JPEG or WebP image.
 // The frames before it are run at 1x1: the animation depends only on the
 // audio and the clock, not on the frame size, and a tiny frame costs almost
 // nothing to draw.
@@ -7,9 +8,10 @@
 
 #include "audio_decoder.h"
 #include "commands.h"
+#include "image_writer.h"
 #include "interruption.h"
+#include "media_format.h"
 #include "output_file.h"
-#include "png_file.h"
 #include "visualiser_session.h"
 
 namespace orvalune::player {
@@ -18,6 +20,8 @@ Status RunSnapshot(const SnapshotOptions& options) {
   auto output = TemporaryOutput::Create(
       {options.output, options.demo ? "" : options.input, options.force, OutputKind::Image});
   if (!output) return output.error();
+  auto format = ChooseImageFormat(options.output);
+  if (!format) return format.error();
   auto input = OpenAudioInput(options.input, options.demo);
   if (!input) return input.error();
   auto started = VisualiserSession::Start(std::move(input).value(), options.fps);
@@ -38,9 +42,11 @@ Status RunSnapshot(const SnapshotOptions& options) {
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   session.RenderFrame(target, pixels, width, height);
 
-  const std::string error =
-      tools::WritePng(output->path(), pixels, width, height, width, output->shown_name());
-  if (!error.empty()) return Error{error};
+  if (auto written =
+          WriteImage(output->path(), *format, pixels, width, height, output->shown_name());
+      !written) {
+    return written;
+  }
   if (auto committed = output->Commit(); !committed) return committed;
   if (auto damage = session.audio_damage()) {
     std::fprintf(stderr, "orvalune: warning: %s\n",

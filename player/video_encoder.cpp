@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "codec_settings.h"
 #include "ffmpeg_error.h"
 #include "ffmpeg_handles.h"
 #include "frame_converter.h"
 
 extern "C" {
+#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
@@ -40,78 +42,56 @@ Error Failure(const std::string& what, int code) {
   return Error{what + ": " + FfmpegErrorText(code)};
 }
 
-// Settings that keep thin additive lines and faint glows on black intact at
-// several times real time.  x264's fast presets spend most of their time on
-// motion and mode searches that these pictures (black, with a few thin
-// moving lines) gain little from, so the cheapest search is used and the
-// tools that pay off at these rates are put back: CABAC (about 15 % smaller
-// than CAVLC for the same picture), the 8x8 transform and the loop filter
-// (sharper lines and smoother glows for the bits), and two B-frames in a
-// fixed pattern (smaller files, no look-ahead to wait for).  CRF 21 with
-// these gives a picture at least as close to the frame as the veryfast
-// preset at CRF 18 did, in about a third of the processor time, for files
-// about half as large again.
-struct X264Level {
-  const char* preset;
-  const char* params;
-  int crf;
-};
-constexpr X264Level X264Levels[] = {
-    {"ultrafast", "cabac=1:8x8dct=1:deblock=1:bframes=2", 24},  // draft
-    {"ultrafast", "cabac=1:8x8dct=1:deblock=1:bframes=2", 21},  // good
-    {"ultrafast", "cabac=1:8x8dct=1:deblock=1:bframes=2", 18},  // best
+struct AudioFifoFreer {
+  void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
 
-void TuneEncoder(AVCodecContext* context, const AVCodec* codec, const EncodingChoice& choice) {
-  if (std::strcmp(codec->name, "libx264") == 0) {
-    const X264Level& level = X264Levels[static_cast<int>(choice.quality)];
-    av_opt_set(context->priv_data, "preset", level.preset, 0);
-    av_opt_set(context->priv_data, "x264-params", level.params, 0);
-    if (choice.bitrate) {
-      // The average over the video, with peaks of at most half as much again
-      // over any second, so that a stream of it plays at that rate.
-      context->bit_rate = *choice.bitrate;
-      context->rc_max_rate = *choice.bitrate * 3 / 2;
-      context->rc_buffer_size = static_cast<int>(std::min<int64_t>(INT32_MAX, *choice.bitrate));
-    } else {
-      av_opt_set_int(context->priv_data, "crf", choice.crf.value_or(level.crf), 0);
-    }
-    // x264 would run one and a half frame threads per core.  A frame costs
-    // it little at these settings, so beyond a dozen the extra frames in
-    // flight (each holding several pictures) add memory and no speed.
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores > 0) context->thread_count = static_cast<int>(std::min(12u, cores * 3 / 2));
-  } else if (choice.bitrate) {
-    context->bit_rate = *choice.bitrate;
-  } else if (codec->id == AV_CODEC_ID_MPEG4) {
-    context->flags |= AV_CODEC_FLAG_QSCALE;
-    context->global_quality = FF_QP2LAMBDA * 3;
-  } else {
-    context->bit_rate = static_cast<int64_t>(context->width) * context->height * 8;
+// Planar float where the encoder takes it (AAC), else interleaved (Opus).
+AVSampleFormat SampleFormatFor(const AVCodec* codec) {
+  for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
+    if (*f == AV_SAMPLE_FMT_FLTP) return AV_SAMPLE_FMT_FLTP;
   }
+  return AV_SAMPLE_FMT_FLT;
 }
 
-// Opens the first encoder that works, in order of preference: libx264,
-// any other H.264 encoder (hardware ones usually fail to open without a
-// device, and are skipped), then MPEG-4 Part 2 as a last resort.
-CodecContext OpenVideoCodec(const VideoFormat& format, const EncodingChoice& choice,
-                            bool globalHeader, std::string& notice) {
-  std::vector<const AVCodec*> candidates;
-  if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) candidates.push_back(x264);
-  void* iterator = nullptr;
-  while (const AVCodec* codec = av_codec_iterate(&iterator)) {
-    if (av_codec_is_encoder(codec) && codec->id == AV_CODEC_ID_H264 &&
-        std::strcmp(codec->name, "libx264") != 0) {
-      candidates.push_back(codec);
-    }
+// The input's rate where the encoder takes it, else the closest higher one
+// it has (Opus: 48 kHz).
+int SampleRateFor(const AVCodec* codec, int rate) {
+  if (!codec->supported_samplerates) return rate;
+  int best = 0;
+  for (const int* r = codec->supported_samplerates; *r; ++r) {
+    if (*r == rate) return rate;
+    if (*r > rate && (best == 0 || *r < best)) best = *r;
+    if (best == 0 && *r > best) best = *r;
   }
-  const size_t h264Count = candidates.size();
-  if (const AVCodec* mpeg4 = avcodec_find_encoder(AV_CODEC_ID_MPEG4)) candidates.push_back(mpeg4);
+  return best;
+}
+
+// Opens the chosen encoder or, for the default H.264 without libx264, the
+// first that works of any other H.264 encoder (hardware ones usually fail
+// to open without a device, and are skipped), then MPEG-4 Part 2 as a last
+// resort.
+Result<CodecContext> OpenVideoCodec(const VideoFormat& format, const EncodingChoice& choice,
+                                    const MediaFormat& media, bool globalHeader,
+                                    std::string& notice) {
+  std::vector<const AVCodec*> candidates;
+  size_t preferredCount = 1;
+  if (media.video) {
+    candidates.push_back(media.video);
+  } else {
+    void* iterator = nullptr;
+    while (const AVCodec* codec = av_codec_iterate(&iterator)) {
+      if (av_codec_is_encoder(codec) && codec->id == AV_CODEC_ID_H264) candidates.push_back(codec);
+    }
+    preferredCount = candidates.size();
+    if (const AVCodec* mpeg4 = avcodec_find_encoder(AV_CODEC_ID_MPEG4)) candidates.push_back(mpeg4);
+  }
 
   // Hardware encoders log their failures to open; that is expected here.
   const int logLevel = av_log_get_level();
   av_log_set_level(AV_LOG_FATAL);
   CodecContext opened;
+  int failure = 0;
   for (size_t i = 0; i < candidates.size() && !opened; ++i) {
     const AVCodec* codec = candidates[i];
     CodecContext context(avcodec_alloc_context3(codec));
@@ -121,7 +101,7 @@ CodecContext OpenVideoCodec(const VideoFormat& format, const EncodingChoice& cho
     const auto num = static_cast<int>(format.fps.num), den = static_cast<int>(format.fps.den);
     context->time_base = AVRational{den, num};
     context->framerate = AVRational{num, den};
-    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->pix_fmt = media.pixels;
     // A key frame every two seconds, for seeking.
     context->gop_size = std::max(1, static_cast<int>(std::lround(2.0 * format.fps.value())));
     context->color_range = AVCOL_RANGE_MPEG;
@@ -129,15 +109,20 @@ CodecContext OpenVideoCodec(const VideoFormat& format, const EncodingChoice& cho
     context->color_primaries = AVCOL_PRI_BT709;
     context->color_trc = AVCOL_TRC_BT709;
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    TuneEncoder(context.get(), codec, choice);
-    if (avcodec_open2(context.get(), codec, nullptr) >= 0) {
-      if (i >= h264Count) {
+    TuneVideoEncoder(context.get(), codec, choice);
+    failure = avcodec_open2(context.get(), codec, nullptr);
+    if (failure >= 0) {
+      if (i >= preferredCount) {
         notice = "no H.264 encoder is available; writing MPEG-4 Part 2 video instead";
       }
       opened = std::move(context);
     }
   }
   av_log_set_level(logLevel);
+  if (!opened && media.video) {
+    return Failure(std::string("cannot open the ") + media.video->name + " encoder", failure);
+  }
+  if (!opened) return Error{"no video encoder of this FFmpeg can be opened"};
   return opened;
 }
 
@@ -216,14 +201,25 @@ struct VideoEncoder::State {
   std::vector<FrameConverter> converters;
   std::vector<double> conversionSeconds;
   Frame sound{av_frame_alloc()};
+  // The sound on its way to the encoder: resampled to a rate and sample
+  // layout that it takes, then cut into its blocks.
+  Resampler resampler;
+  std::unique_ptr<AVAudioFifo, AudioFifoFreer> fifo;
+  std::vector<float> converted[2];
   Packet videoPacket{av_packet_alloc()}, audioPacket{av_packet_alloc()};
   int width = 0, height = 0;
   int64_t videoPts = 0, audioPts = 0;
-  int soundFill = 0;  // samples in sound so far
   double videoSeconds = 0.0, audioSeconds = 0.0;
 
   // Sends one frame (or nullptr to drain) and passes on what comes out.
   Status Encode(AVCodecContext* codec, AVStream* stream, AVPacket* packet, const AVFrame* frame);
+  // Resamples samples (count of them, both sides; nullptr to drain) into
+  // the queue and encodes every whole block.
+  Status QueueSound(const float* left, const float* right, int count);
+  // Takes count samples from the queue into one block, padded with
+  // silence to the encoder's block size unless it takes a short last one.
+  Status EncodeBlock(int count);
+  // Encodes what is left in the queue as a last, shorter or padded, block.
   Status FlushSound();
 };
 
@@ -241,23 +237,62 @@ Status VideoEncoder::State::Encode(AVCodecContext* codec, AVStream* stream, AVPa
   }
 }
 
-Status VideoEncoder::State::FlushSound() {
-  if (soundFill == 0) return Ok();
-  const bool smallLast = audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
-  if (!smallLast) {
-    // Pad the last block with silence when the encoder wants whole blocks.
-    for (int channel = 0; channel < 2; ++channel) {
-      auto* plane = reinterpret_cast<float*>(sound->data[channel]);
-      std::fill(plane + soundFill, plane + audio->frame_size, 0.0f);
+Status VideoEncoder::State::QueueSound(const float* left, const float* right, int count) {
+  const int room = swr_get_out_samples(resampler.get(), count);
+  if (room < 0) return Failure("cannot resample the sound", room);
+  int result = 0;
+  if (room > 0) {
+    // Planar float out of the resampler; the encoder's own layout comes
+    // from the frame's conversion below when it differs.
+    for (auto& side : converted) side.resize(static_cast<size_t>(room));
+    uint8_t* out[] = {reinterpret_cast<uint8_t*>(converted[0].data()),
+                      reinterpret_cast<uint8_t*>(converted[1].data())};
+    const uint8_t* in[] = {reinterpret_cast<const uint8_t*>(left),
+                           reinterpret_cast<const uint8_t*>(right)};
+    result = swr_convert(resampler.get(), out, room, left ? in : nullptr, count);
+    if (result < 0) return Failure("cannot resample the sound", result);
+    void* planes[] = {converted[0].data(), converted[1].data()};
+    if (result > 0 && av_audio_fifo_write(fifo.get(), planes, result) < result) {
+      return Error{"out of memory"};
     }
   }
-  sound->nb_samples = smallLast ? soundFill : audio->frame_size;
+  while (av_audio_fifo_size(fifo.get()) >= audio->frame_size) {
+    if (auto status = EncodeBlock(audio->frame_size); !status) return status;
+  }
+  return Ok();
+}
+
+Status VideoEncoder::State::EncodeBlock(int count) {
+  int result = av_frame_make_writable(sound.get());
+  if (result < 0) return Failure("cannot encode", result);
+  const bool smallLast = audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+  const int length = count < audio->frame_size && smallLast ? count : audio->frame_size;
+  // The queue holds planar float; the frame is in the encoder's layout.
+  for (auto& side : converted) side.assign(static_cast<size_t>(length), 0.0f);
+  void* planes[] = {converted[0].data(), converted[1].data()};
+  if (av_audio_fifo_read(fifo.get(), planes, count) < count) return Error{"out of memory"};
+  if (sound->format == AV_SAMPLE_FMT_FLTP) {
+    for (int channel = 0; channel < 2; ++channel) {
+      std::memcpy(sound->data[channel], converted[channel].data(), length * sizeof(float));
+    }
+  } else {
+    auto* interleaved = reinterpret_cast<float*>(sound->data[0]);
+    for (int i = 0; i < length; ++i) {
+      interleaved[2 * i] = converted[0][i];
+      interleaved[2 * i + 1] = converted[1][i];
+    }
+  }
+  sound->nb_samples = length;
   sound->pts = audioPts;
-  audioPts += soundFill;
-  soundFill = 0;
-  Status status = Encode(audio.get(), audioStream, audioPacket.get(), sound.get());
-  sound->nb_samples = audio->frame_size;
-  return status;
+  audioPts += count;
+  return Encode(audio.get(), audioStream, audioPacket.get(), sound.get());
+}
+
+Status VideoEncoder::State::FlushSound() {
+  if (auto status = QueueSound(nullptr, nullptr, 0); !status) return status;
+  const int left = av_audio_fifo_size(fifo.get());
+  if (left == 0) return Ok();
+  return EncodeBlock(left);
 }
 
 VideoEncoder::VideoEncoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -266,8 +301,8 @@ VideoEncoder& VideoEncoder::operator=(VideoEncoder&&) noexcept = default;
 VideoEncoder::~VideoEncoder() = default;
 
 Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoFormat& format,
-                                        const EncodingChoice& choice, int pictures,
-                                        std::string& notice) {
+                                        const EncodingChoice& choice, const MediaFormat& media,
+                                        int pictures, std::string& notice) {
   auto state = std::make_unique<State>();
   if (!state->sound || !state->videoPacket || !state->audioPacket) return Error{"out of memory"};
   state->width = format.width;
@@ -276,61 +311,79 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
   // "file:" keeps the name from being read as a URL or protocol.
   const std::string url = "file:" + path;
   AVFormatContext* context = nullptr;
-  int result = avformat_alloc_output_context2(&context, nullptr, "mp4", url.c_str());
-  if (result < 0) return Failure("cannot set up the MP4 writer", result);
+  const std::string writer = std::string("the ") + media.container + " writer";
+  int result = avformat_alloc_output_context2(&context, nullptr, media.muxer, url.c_str());
+  if (result < 0) return Failure("cannot set up " + writer, result);
   state->output.reset(context);
   const bool globalHeader = context->oformat->flags & AVFMT_GLOBALHEADER;
 
-  state->video = OpenVideoCodec(format, choice, globalHeader, notice);
-  if (!state->video) return Error{"no video encoder of this FFmpeg can be opened"};
+  auto video = OpenVideoCodec(format, choice, media, globalHeader, notice);
+  if (!video) return video.error();
+  state->video = std::move(video).value();
 
-  const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-  if (!aac) return Error{"this FFmpeg has no AAC encoder"};
-  state->audio.reset(avcodec_alloc_context3(aac));
+  const AVCodec* sound = media.audio;
+  state->audio.reset(avcodec_alloc_context3(sound));
   if (!state->audio) return Error{"out of memory"};
   AVCodecContext* audio = state->audio.get();
-  audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
-  audio->sample_rate = format.sampleRate;
-  audio->time_base = AVRational{1, format.sampleRate};
-  audio->bit_rate = 192000;
+  audio->sample_fmt = SampleFormatFor(sound);
+  audio->sample_rate = SampleRateFor(sound, format.sampleRate);
+  audio->time_base = AVRational{1, audio->sample_rate};
+  audio->bit_rate = sound->id == AV_CODEC_ID_OPUS ? 160000 : 192000;
   av_channel_layout_default(&audio->ch_layout, 2);
   if (globalHeader) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  result = avcodec_open2(audio, aac, nullptr);
-  if (result < 0) return Failure("cannot open the AAC encoder", result);
+  result = avcodec_open2(audio, sound, nullptr);
+  if (result < 0)
+    return Failure(std::string("cannot open the ") + sound->name + " encoder", result);
+  if (audio->frame_size <= 0) audio->frame_size = 1024;
+
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  SwrContext* resampler = nullptr;
+  result = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, audio->sample_rate, &stereo,
+                               AV_SAMPLE_FMT_FLTP, format.sampleRate, 0, nullptr);
+  state->resampler.reset(resampler);
+  if (result >= 0) result = swr_init(resampler);
+  if (result < 0) return Failure("cannot set up the sound's resampling", result);
+  state->fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4 * audio->frame_size));
+  if (!state->fifo) return Error{"out of memory"};
 
   for (AVCodecContext* codec : {state->video.get(), audio}) {
     AVStream* stream = avformat_new_stream(context, nullptr);
     if (!stream) return Error{"out of memory"};
     result = avcodec_parameters_from_context(stream->codecpar, codec);
-    if (result < 0) return Failure("cannot set up the MP4 writer", result);
+    if (result < 0) return Failure("cannot set up " + writer, result);
     stream->time_base = codec->time_base;
     (codec == audio ? state->audioStream : state->videoStream) = stream;
   }
   state->videoStream->avg_frame_rate =
       AVRational{static_cast<int>(format.fps.num), static_cast<int>(format.fps.den)};
+  const bool quickTime =
+      std::strcmp(media.muxer, "mp4") == 0 || std::strcmp(media.muxer, "mov") == 0;
+  if (quickTime && state->video->codec_id == AV_CODEC_ID_HEVC) {
+    // The tag Apple's players need to play H.265.
+    state->videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+  }
   state->merger = std::make_unique<PacketMerger>(context);
 
   for (int i = 0; i < pictures; ++i) {
     Frame picture(av_frame_alloc());
     if (!picture) return Error{"out of memory"};
-    picture->format = AV_PIX_FMT_YUV420P;
+    picture->format = media.pixels;
     picture->width = format.width;
     picture->height = format.height;
     result = av_frame_get_buffer(picture.get(), 0);
     if (result < 0) return Failure("cannot set up the video frame", result);
     state->pictures.push_back(std::move(picture));
-    auto converter = FrameConverter::Open(format.width, format.height, AV_PIX_FMT_YUV420P);
+    auto converter = FrameConverter::Open(format.width, format.height, media.pixels);
     if (!converter) return converter.error();
     state->converters.push_back(std::move(converter).value());
   }
   state->conversionSeconds.assign(pictures, 0.0);
-  state->sound->format = AV_SAMPLE_FMT_FLTP;
-  state->sound->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
-  state->sound->sample_rate = format.sampleRate;
+  state->sound->format = audio->sample_fmt;
+  state->sound->nb_samples = audio->frame_size;
+  state->sound->sample_rate = audio->sample_rate;
   result = av_channel_layout_copy(&state->sound->ch_layout, &audio->ch_layout);
   if (result >= 0) result = av_frame_get_buffer(state->sound.get(), 0);
   if (result < 0) return Failure("cannot set up the audio frame", result);
-  if (audio->frame_size <= 0) audio->frame_size = state->sound->nb_samples;
 
   AVDictionary* ioOptions = nullptr;
   av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
@@ -341,8 +394,11 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
   // The index at the front lets players start before the whole file is read;
   // fragments, each led by its own index, do the same.
   AVDictionary* muxOptions = nullptr;
-  av_dict_set(&muxOptions, "movflags",
-              format.fragmented ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", 0);
+  if (quickTime) {
+    av_dict_set(&muxOptions, "movflags",
+                format.fragmented ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart",
+                0);
+  }
   result = avformat_write_header(context, &muxOptions);
   av_dict_free(&muxOptions);
   if (result < 0) return Failure("cannot write '" + path + "'", result);
@@ -375,23 +431,9 @@ Status VideoEncoder::WriteVideo(int picture) {
 Status VideoEncoder::WriteAudio(std::span<const float> left, std::span<const float> right) {
   State& s = *state_;
   const auto start = Clock::now();
-  const int blockSize = s.audio->frame_size;
-  size_t done = 0;
-  while (done < left.size()) {
-    if (s.soundFill == 0) {
-      const int result = av_frame_make_writable(s.sound.get());
-      if (result < 0) return Failure("cannot encode", result);
-    }
-    const size_t take = std::min(left.size() - done, static_cast<size_t>(blockSize - s.soundFill));
-    std::memcpy(reinterpret_cast<float*>(s.sound->data[0]) + s.soundFill, left.data() + done,
-                take * sizeof(float));
-    std::memcpy(reinterpret_cast<float*>(s.sound->data[1]) + s.soundFill, right.data() + done,
-                take * sizeof(float));
-    s.soundFill += static_cast<int>(take);
-    done += take;
-    if (s.soundFill == blockSize) {
-      if (auto status = s.FlushSound(); !status) return status;
-    }
+  if (auto status = s.QueueSound(left.data(), right.data(), static_cast<int>(left.size()));
+      !status) {
+    return status;
   }
   s.audioSeconds += SecondsSince(start);
   return Ok();

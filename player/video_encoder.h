@@ -1,5 +1,6 @@
-// The video file: H.264 (yuv420p) with the audio as AAC in an MP4, written by
-// FFmpeg's libraries so that it plays in any player.
+// The video file, in the container and codecs of a MediaFormat (by default
+// H.264 in yuv420p with the audio as AAC in an MP4), written by FFmpeg's
+// libraries.
 //
 // The work is split so that it can run on several threads: frames are
 // converted into numbered pictures (any number of them at once, one thread
@@ -16,6 +17,7 @@
 
 #include "encoding_choice.h"
 #include "frame_timeline.h"
+#include "media_format.h"
 #include "result.h"
 
 namespace orvalune::player {
@@ -35,12 +37,13 @@ struct VideoFormat {
 
 class VideoEncoder {
  public:
-  // path is written as MP4 whatever its name ends in.  pictures is how many
+  // path is written in media's container and codecs.  pictures is how many
   // converted frames can wait for the encoder at once.  notice receives a
   // remark for the user when no H.264 encoder is available and another
   // codec stands in.
   static Result<VideoEncoder> Open(const std::string& path, const VideoFormat& format,
-                                   const EncodingChoice& choice, int pictures, std::string& notice);
+                                   const EncodingChoice& choice, const MediaFormat& media,
+                                   int pictures, std::string& notice);
 
   VideoEncoder(VideoEncoder&&) noexcept;
   VideoEncoder& operator=(VideoEncoder&&) noexcept;

@@ -51,8 +51,8 @@ TEST(EncodingOptions, NonsenseIsAUsageError) {
   };
   const std::vector<Case> cases = {
       {{"--quality", "great"}, "draft, good or best"},
-      {{"--crf", "52"}, "0..51"},
-      {{"--crf", "-1"}, "0..51"},
+      {{"--crf", "64"}, "0..63"},
+      {{"--crf", "-1"}, "0..63"},
       {{"--crf", "20.5"}, "whole number"},
       {{"--bitrate", "fast"}, "such as 8M"},
       {{"--bitrate", "8G"}, "such as 8M"},

@@ -334,8 +334,9 @@ TEST(StopSignal, CtrlCWhileTheInputFifoWaitsForAWriter) {
     SCOPED_TRACE(command);
     ScratchFolder folder;
     ASSERT_EQ(mkfifo((folder / "in.wav").c_str(), 0644), 0);
+    const std::string output = folder / (command == "render" ? "out.mp4" : "out.png");
     std::vector<std::string> args{PlayerPath(), command, folder / "in.wav",
-                                  "--quiet",    "-o",    folder / "out"};
+                                  "--quiet",    "-o",    output};
     if (command == "snapshot") args.insert(args.end(), {"--at", "1"});
     RunningProgram player(args);
     // The output's hidden file is made before the input is opened.
