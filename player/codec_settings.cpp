@@ -25,6 +25,7 @@ int MaxCrfOf(const AVCodec* codec) {
 struct Level {
   const char* speed;
   int crf;
+  const char* params = nullptr;  // x264's own options on top of the preset
 };
 struct CodecLevels {
   const char* encoder;
@@ -32,21 +33,26 @@ struct CodecLevels {
   Level levels[3];  // draft, good, best
 };
 
-// x264's levels are measured in docs/encoding.md.  The others are each
-// encoder's fast real-time settings at CRFs that give pictures of about the
-// same closeness to the frames, not tuned by that study.
+// x264 at the ultrafast preset's cheapest search with the tools that pay
+// off on thin lines on black put back: CABAC, the 8x8 transform, the loop
+// filter and two B-frames in a fixed pattern.
+constexpr const char* UltrafastPlus = "cabac=1:8x8dct=1:deblock=1:bframes=2";
+// x264's levels are chosen from the measurements in docs/encoding.md: its
+// slower presets save bits on short stretches but not over the whole demo,
+// and cost two to four times the processor time, so every level keeps the
+// ultrafast search with those tools.  The other encoders run at their fast
+// settings, at CRFs measured there too.
 constexpr CodecLevels Levels[] = {
-    {"libx264", "preset", {{"ultrafast", 24}, {"ultrafast", 21}, {"ultrafast", 18}}},
-    {"libx265", "preset", {{"ultrafast", 30}, {"superfast", 26}, {"veryfast", 22}}},
-    {"libvpx-vp9", "cpu-used", {{"8", 40}, {"8", 34}, {"6", 28}}},
-    {"libsvtav1", "preset", {{"12", 42}, {"11", 36}, {"9", 30}}},
-    {"libaom-av1", "cpu-used", {{"8", 42}, {"8", 36}, {"7", 30}}},
+    {"libx264",
+     "preset",
+     {{"ultrafast", 24, UltrafastPlus},
+      {"ultrafast", 21, UltrafastPlus},
+      {"ultrafast", 18, UltrafastPlus}}},
+    {"libx265", "preset", {{"ultrafast", 24}, {"superfast", 18}, {"veryfast", 16}}},
+    {"libvpx-vp9", "cpu-used", {{"8", 36}, {"8", 28}, {"6", 24}}},
+    {"libsvtav1", "preset", {{"12", 36}, {"11", 30}, {"9", 24}}},
+    {"libaom-av1", "cpu-used", {{"8", 36}, {"8", 30}, {"7", 24}}},
 };
-
-// x264 at the preset's cheapest search with the tools that pay off on thin
-// lines on black put back: CABAC, the 8x8 transform, the loop filter and
-// two B-frames in a fixed pattern.
-constexpr const char* X264Params = "cabac=1:8x8dct=1:deblock=1:bframes=2";
 
 void SetBitrate(AVCodecContext* context, int64_t bitrate) {
   // The average over the video, with peaks of at most half as much again
@@ -96,7 +102,7 @@ void TuneVideoEncoder(AVCodecContext* context, const AVCodec* codec, const Encod
   }
 
   if (Is(codec, "libx264")) {
-    av_opt_set(options, "x264-params", X264Params, 0);
+    if (level.params) av_opt_set(options, "x264-params", level.params, 0);
     // x264 would run one and a half frame threads per core.  A frame costs
     // it little at these settings, so beyond a dozen the extra frames in
     // flight (each holding several pictures) add memory and no speed.

@@ -63,6 +63,16 @@ SETTINGS = [
     ("fast crf25", "fast", None, None, 25),
 ]
 
+# Other encoders at the player's settings for them: name, encoder, options, crf.
+OTHER_SETTINGS = [
+    ("libx265 superfast crf22", "libx265", ["-preset", "superfast", "-x265-params", "log-level=error"], 22),
+    ("libx265 superfast crf18", "libx265", ["-preset", "superfast", "-x265-params", "log-level=error"], 18),
+    ("libvpx-vp9 realtime cpu8 crf28", "libvpx-vp9",
+     ["-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-b:v", "0"], 28),
+    ("libsvtav1 preset11 crf30", "libsvtav1", ["-preset", "11"], 30),
+    ("libsvtav1 preset11 crf24", "libsvtav1", ["-preset", "11"], 24),
+]
+
 
 def run(argv, **kwargs):
     return subprocess.run(argv, check=True, **kwargs)
@@ -83,21 +93,26 @@ def reference(player, workdir, clip, size, seconds):
 
 
 def encode(ref, out, setting, cores, size):
-    name, preset, tune, params, crf = setting
     width, height = size.split("x")
     decoder = subprocess.Popen(["ffmpeg", "-v", "error", "-i", ref, "-f", "rawvideo", "-"],
                                stdout=subprocess.PIPE)
     argv = ["taskset", "-c", cores, "ffmpeg", "-v", "error", "-y", "-f", "rawvideo",
             "-pix_fmt", "yuv420p", "-s", f"{width}x{height}", "-r", "60", "-i", "-",
-            "-c:v", "libx264", "-preset", preset, "-crf", str(crf), "-g", "120",
-            "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"]
-    if tune:
-        argv += ["-tune", tune]
-    if params:
-        argv += ["-x264-params", params]
+            "-g", "120", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"]
+    if len(setting) == 4:
+        name, encoder, options, crf = setting
+        argv += ["-c:v", encoder, *options, "-crf", str(crf)]
+    else:
+        name, preset, tune, params, crf = setting
+        argv += ["-c:v", "libx264", "-preset", preset, "-crf", str(crf)]
+        if tune:
+            argv += ["-tune", tune]
+        if params:
+            argv += ["-x264-params", params]
     argv.append(out)
     began = time.monotonic()
-    encoder = subprocess.Popen(argv, stdin=decoder.stdout)
+    # SVT-AV1 prints its settings unless its environment says otherwise.
+    encoder = subprocess.Popen(argv, stdin=decoder.stdout, env=dict(os.environ, SVT_LOG="1"))
     decoder.stdout.close()
     _, status, usage = os.wait4(encoder.pid, 0)
     wall = time.monotonic() - began
@@ -142,10 +157,10 @@ def main():
     parser.add_argument("--only", default="")
     args = parser.parse_args()
     os.makedirs(args.workdir, exist_ok=True)
-    settings = SETTINGS
+    settings = SETTINGS + OTHER_SETTINGS
     if args.only:
         chosen = args.only.split(",")
-        settings = [s for s in SETTINGS if any(c in s[0] for c in chosen)]
+        settings = [s for s in settings if any(c in s[0] for c in chosen)]
 
     refs = [reference(args.player, args.workdir, clip, args.size, args.seconds) for clip in CLIPS]
     print(f"load average before: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; "
