@@ -18,9 +18,10 @@ BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng
 # Only the tests need these: the window tests run the player in a virtual X
 # server, and one listens to a private sound server's output through its monitor;
 # the GStreamer element's tests run it in pipelines, on a real song; strace
-# makes the player's reads of a file fail part way through.
+# makes the player's reads of a file fail part way through; the installed
+# player's test builds and unpacks the Debian package (dpkg-dev).
 TEST_PACKAGES := xvfb pulseaudio gstreamer1.0-tools gstreamer1.0-plugins-base \
-  gstreamer1.0-plugins-good hedgewars-data strace
+  gstreamer1.0-plugins-good hedgewars-data strace dpkg-dev
 
 PREFIX ?= /usr/local
 
