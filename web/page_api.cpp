@@ -6,11 +6,14 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "demo_track.h"
 #include "host/module_info.h"
+#include "host_spectrum.h"
 #include "platform/millisecond_clock.h"
+#include "render_pace.h"
 
 namespace {
 
@@ -20,6 +23,9 @@ uint32_t PageClock() { return pageMillis; }
 OrvaluneAudioFrame audio{};
 std::vector<uint32_t> pixels;  // 0x00RRGGBB, as the library draws them
 std::vector<float> demoSamples;
+std::vector<float> windowSamples;  // the spectrum's window, left then right
+orvalune::player::HostSpectrum* spectrum = nullptr;
+orvalune::player::RenderPace pace;
 
 // The largest canvas the page may ask for: 8K in either direction.
 constexpr int32_t MaxSide = 8192;
@@ -37,6 +43,41 @@ EMSCRIPTEN_KEEPALIVE void OrvalunePageStart(uint32_t millis) {
 
 // The 2 x 256 spectrum bytes of the next frame, channel 0 first.
 EMSCRIPTEN_KEEPALIVE uint8_t* OrvalunePageSpectrum() { return &audio.spectrum[0][0]; }
+
+// Where the page puts the samples the next frame's spectrum reads: the
+// window's length of the left channel, oldest first, then as many of the
+// right, ending at the frame's time (silence before the track's start).
+// Null if the host spectrum cannot start.
+EMSCRIPTEN_KEEPALIVE float* OrvalunePageSpectrumWindow() {
+  if (spectrum == nullptr) {
+    auto created = orvalune::player::HostSpectrum::Create();
+    if (!created) return nullptr;
+    static orvalune::player::HostSpectrum made = std::move(*created);
+    spectrum = &made;
+    windowSamples.assign(2 * static_cast<size_t>(spectrum->windowSize()), 0.0f);
+  }
+  return windowSamples.data();
+}
+
+// The samples' length per channel (OrvalunePageSpectrumWindow first).
+EMSCRIPTEN_KEEPALIVE int32_t OrvalunePageSpectrumWindowSize() {
+  return spectrum != nullptr ? spectrum->windowSize() : 0;
+}
+
+// The next frame's spectrum from the window's samples, by the player's rule.
+EMSCRIPTEN_KEEPALIVE void OrvalunePageSpectrumFromWindow() {
+  if (spectrum == nullptr) return;
+  const size_t size = static_cast<size_t>(spectrum->windowSize());
+  spectrum->Compute(windowSamples.data(), audio.spectrum[0]);
+  spectrum->Compute(windowSamples.data() + size, audio.spectrum[1]);
+}
+
+// Whether a new frame is due at millis on the page's clock, by the live
+// window's pace (displays faster than about 83 Hz get one every other
+// refresh or so); if so it counts as drawn.
+EMSCRIPTEN_KEEPALIVE int32_t OrvalunePageFrameDue(uint32_t millis) {
+  return pace.Due(millis) ? 1 : 0;
+}
 
 // Draws the frame of width x height at the page's clock reading millis and
 // returns its pixels as width x height RGBA bytes (opaque), or null for a

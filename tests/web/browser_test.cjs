@@ -1,0 +1,178 @@
+// The page in headless chromium, as a user meets it: it loads without
+// console errors, the demo plays and the canvas is lit and changes, a
+// generated WAV file chosen through the file input plays to its end, and a
+// file the browser cannot decode is told as such.  Screenshots of the demo
+// at two moments go to ARTEFACT_DIR.
+//   node browser_test.cjs SITE_DIR ARTEFACT_DIR [simd|scalar]
+// Exits 77 (skipped) where chromium or playwright-core is missing.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+
+const Chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const [siteDir, artefactDir, build = 'simd'] = process.argv.slice(2);
+
+function skip(reason) {
+  console.log(`skipped: ${reason}`);
+  process.exit(77);
+}
+
+let playwright;
+try {
+  playwright = require('playwright-core');
+} catch {
+  skip('playwright-core is not installed (npm install playwright-core; NODE_PATH)');
+}
+if (!fs.existsSync(Chromium)) skip(`no chromium at ${Chromium}`);
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm' };
+
+// A static server for the site on 127.0.0.1, as any static host serves it.
+function serve(dir) {
+  const root = path.resolve(dir);
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// seconds of a stereo 16-bit WAV at 44100 Hz: a tone gliding up on the left,
+// a beat of noise on the right.
+function wavFile(seconds) {
+  const rate = 44100;
+  const frames = Math.round(seconds * rate);
+  const data = Buffer.alloc(frames * 4);
+  let noise = 12345;
+  for (let i = 0; i < frames; ++i) {
+    const t = i / rate;
+    noise = (noise * 1103515245 + 12345) >>> 0;
+    const left = 0.5 * Math.sin(2 * Math.PI * (200 + 400 * t) * t);
+    const right = (t % 0.5 < 0.1 ? 0.6 : 0.05) * ((noise / 2 ** 31) - 1);
+    data.writeInt16LE(Math.round(left * 32767), 4 * i);
+    data.writeInt16LE(Math.round(right * 32767), 4 * i + 2);
+  }
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(2, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 4, 28);
+  header.writeUInt16LE(4, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  return Buffer.concat([header, data]);
+}
+
+const failures = [];
+function check(condition, what) {
+  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!condition) failures.push(what);
+}
+
+// The canvas's share of lit pixels and a hash of its pixels.
+const canvasLook = () => {
+  const canvas = document.getElementById('screen');
+  const probe = document.createElement('canvas');
+  probe.width = canvas.width;
+  probe.height = canvas.height;
+  const context = probe.getContext('2d');
+  context.drawImage(canvas, 0, 0);
+  const bytes = context.getImageData(0, 0, probe.width, probe.height).data;
+  let lit = 0;
+  let hash = 2166136261;
+  for (let i = 0; i < bytes.length; i += 4) {
+    if (bytes[i] + bytes[i + 1] + bytes[i + 2] > 30) ++lit;
+    hash = Math.imul(hash ^ bytes[i] ^ (bytes[i + 1] << 8) ^ (bytes[i + 2] << 16), 16777619) >>> 0;
+  }
+  return { lit: lit / (bytes.length / 4), hash, width: probe.width, height: probe.height };
+};
+
+async function main() {
+  fs.mkdirSync(artefactDir, { recursive: true });
+  const server = await serve(siteDir);
+  const url = `http://127.0.0.1:${server.address().port}/?build=${build}`;
+  const browser = await playwright.chromium.launch({ executablePath: Chromium,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'] });
+  try {
+    const page = await browser.newPage({ viewport: { width: 800, height: 500 }, deviceScaleFactor: 1 });
+    const errors = [];
+    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+    page.on('pageerror', (error) => errors.push(error.message));
+    const state = () => page.evaluate(() => window.orvalunePage);
+
+    await page.goto(url);
+    await page.waitForFunction(() => ['idle', 'failed'].includes(window.orvalunePage.state));
+    check((await state()).state === 'idle', `the page starts (${build} build)`);
+    check((await state()).simd === (build === 'simd'), `the ${build} module is the one loaded`);
+
+    // The demo: lit, and moving.
+    await page.click('#demo');
+    await page.waitForFunction(() => window.orvalunePage.state === 'playing', null, { timeout: 60000 });
+    await page.waitForFunction(() => window.orvalunePage.frames >= 90, null, { timeout: 30000 });
+    const first = await page.evaluate(canvasLook);
+    await page.screenshot({ path: path.join(artefactDir, `demo-${build}-1.png`) });
+    await page.waitForTimeout(1500);
+    const second = await page.evaluate(canvasLook);
+    await page.screenshot({ path: path.join(artefactDir, `demo-${build}-2.png`) });
+    check(first.width === 800 && first.height === 500 - (await page.evaluate(() =>
+      document.getElementById('controls').offsetHeight)), `the canvas draws at its size (${first.width}x${first.height})`);
+    check(first.lit > 0.01 && second.lit > 0.01, `the demo lights the canvas (${(100 * first.lit).toFixed(0)}%, ${(100 * second.lit).toFixed(0)}% lit)`);
+    check(first.hash !== second.hash, 'the frames change as the demo plays');
+
+    // Pause holds the picture; play goes on.
+    await page.keyboard.press(' ');
+    check((await state()).state === 'paused', 'space pauses');
+    const heldAt = (await state()).frames;
+    await page.waitForTimeout(300);
+    check((await state()).frames === heldAt, 'no frames are drawn while paused');
+    await page.keyboard.press(' ');
+    check((await state()).state === 'playing', 'space plays on');
+
+    // A generated file through the file input, to its end.
+    await page.setInputFiles('#file', { name: 'glide.wav', mimeType: 'audio/wav', buffer: wavFile(2) });
+    await page.waitForFunction(() => window.orvalunePage.track === 'glide.wav', null, { timeout: 10000 });
+    const startFrames = (await state()).frames;
+    await page.waitForFunction(() => window.orvalunePage.state === 'ended', null, { timeout: 15000 })
+      .catch(() => {});
+    const ended = await state();
+    check(ended.state === 'ended', 'the chosen file plays to its end');
+    check(ended.frames - startFrames > 30, `frames are drawn for it (${ended.frames - startFrames})`);
+
+    // A file no browser decodes.
+    await page.setInputFiles('#file', { name: 'noise.mp3', mimeType: 'audio/mpeg',
+      buffer: Buffer.from('this is not audio at all'.repeat(40)) });
+    await page.waitForFunction(() => document.getElementById('status').classList.contains('error'),
+      null, { timeout: 10000 }).catch(() => {});
+    const status = await page.textContent('#status');
+    check(/Cannot play noise\.mp3/.test(status), `an undecodable file is told (${status})`);
+    check((await state()).track === 'glide.wav', 'and the track before it stays');
+
+    check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  if (failures.length) {
+    console.log(`${failures.length} check(s) failed`);
+    process.exit(1);
+  }
+}
+
+main().catch((error) => {
+  console.log(`FAIL ${error.stack || error}`);
+  process.exit(1);
+});
