@@ -148,7 +148,8 @@ void VisualiserSession::DrawNext(std::span<uint32_t> pixels, int width, int heig
 
   // What neither the next spectrum window nor the caller needs goes.
   const uint64_t next = drawnTimeline_.Position(nextDrawn_);
-  const uint64_t windowStart = next > SpectrumWindowSize ? next - SpectrumWindowSize : 0;
+  const auto window = static_cast<uint64_t>(spectrum_.windowSize());
+  const uint64_t windowStart = next > window ? next - window : 0;
   window_->DropBefore(std::min(windowStart, keepFrom_));
 }
 

@@ -117,9 +117,9 @@ TEST(FrameRates, EveryRateGivesAMovingLitPictureWithAnExactTimeBase) {
   }
 }
 
-// The frames before the wanted one run at 1x1 in every command; at 87 fps
-// and above a frame is less than the spectrum's 512 samples, which once
-// sent the audio window to a position before the track.
+// The frames before the wanted one run at 1x1 in every command; at high
+// rates a frame is shorter than the spectrum's window, which once sent the
+// audio window to a position before the track.
 TEST(FrameRates, SnapshotAtEveryRateItAccepts) {
   ScratchFolder folder;
   std::vector<int16_t> tone(2 * 22050);
