@@ -1,7 +1,9 @@
 // The page in headless chromium, as a user meets it: it loads without
 // console errors, the demo plays and the canvas is lit and changes, a
 // generated WAV file chosen through the file input plays to its end, and a
-// file the browser cannot decode is told as such.  Screenshots of the demo
+// file the browser cannot decode is told as such, Record downloads a WebM
+// file, and chromium's fake microphone drives the picture where it is
+// allowed and is told where it is not.  Screenshots of the demo
 // at two moments go to ARTEFACT_DIR.
 //   node browser_test.cjs SITE_DIR ARTEFACT_DIR [simd|scalar]
 // Exits 77 (skipped) where chromium or playwright-core is missing.
@@ -106,9 +108,12 @@ async function main() {
   const server = await serve(siteDir);
   const url = `http://127.0.0.1:${server.address().port}/?build=${build}`;
   const browser = await playwright.chromium.launch({ executablePath: Chromium,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'] });
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required',
+      '--use-fake-device-for-media-stream'] });
   try {
-    const page = await browser.newPage({ viewport: { width: 800, height: 500 }, deviceScaleFactor: 1 });
+    const browserContext = await browser.newContext({ viewport: { width: 800, height: 500 }, deviceScaleFactor: 1 });
+    await browserContext.grantPermissions(['microphone'], { origin: new URL(url).origin });
+    const page = await browserContext.newPage();
     const errors = [];
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
     page.on('pageerror', (error) => errors.push(error.message));
@@ -161,7 +166,41 @@ async function main() {
     check(/Cannot play noise\.mp3/.test(status), `an undecodable file is told (${status})`);
     check((await state()).track === 'glide.wav', 'and the track before it stays');
 
+    // Record: a few seconds of the demo to a WebM file.
+    await page.click('#demo');
+    await page.waitForFunction(() => window.orvalunePage.state === 'playing', null, { timeout: 60000 });
+    await page.click('#record');
+    await page.waitForTimeout(2000);
+    await page.screenshot({ path: path.join(artefactDir, `record-${build}.png`) });
+    const downloading = page.waitForEvent('download', { timeout: 10000 });
+    await page.click('#record');
+    const download = await downloading;
+    const video = fs.readFileSync(await download.path());
+    fs.writeFileSync(path.join(artefactDir, `record-${build}.webm`), video);
+    check(download.suggestedFilename() === 'The demo track.webm' && video.length > 10000 &&
+      video.readUInt32BE(0) === 0x1a45dfa3, `Record saves a WebM file (${download.suggestedFilename()}, ${video.length} bytes)`);
+
+    // The microphone (chromium's fake one, a beep a second), allowed.
+    await page.click('#microphone');
+    await page.waitForFunction(() => window.orvalunePage.track === 'The microphone', null, { timeout: 10000 })
+      .catch(() => {});
+    const micFrames = (await state()).frames;
+    await page.waitForTimeout(1500);
+    const heard = await page.evaluate(canvasLook);
+    check((await state()).track === 'The microphone' && (await state()).frames - micFrames > 30 &&
+      heard.lit > 0.01, `the microphone drives the picture (${(100 * heard.lit).toFixed(0)}% lit)`);
+
     check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+
+    // Denied: the page says what to do.
+    const denied = await browser.newPage();
+    await denied.goto(url);
+    await denied.waitForFunction(() => window.orvalunePage.state === 'idle');
+    await denied.click('#microphone');
+    await denied.waitForFunction(() => document.getElementById('status').classList.contains('error'),
+      null, { timeout: 10000 }).catch(() => {});
+    const deniedStatus = await denied.textContent('#status');
+    check(/not allowed/.test(deniedStatus), `a denied microphone is told (${deniedStatus})`);
   } finally {
     await browser.close();
     server.close();

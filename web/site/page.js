@@ -60,6 +60,8 @@
   let output = null; // where sources play into: the speakers and the recorder
   let recordTap = null;
   let track = null; // { name, buffer }
+  let live = null; // { name, stream, node, ring: [left, right], written, paused }
+  const LiveRing = 1 << 16; // samples kept of live input, a power of two
   let source = null;
   let startedAt = 0; // audio clock at position 0 while playing
   let offset = 0; // the position while not playing, in seconds
@@ -73,10 +75,15 @@
     output.connect(recordTap);
   }
 
-  const playing = () => source !== null;
+  const playing = () => source !== null || (live !== null && !live.paused);
   const position = () => (playing() ? audio.currentTime - startedAt : offset);
 
   function play() {
+    if (live) {
+      live.paused = false;
+      setState('playing');
+      return;
+    }
     if (!track || playing()) return;
     if (offset >= track.buffer.duration) offset = 0;
     audio.resume();
@@ -96,6 +103,11 @@
 
   function pause() {
     if (!playing()) return;
+    if (live) {
+      live.paused = true;
+      setState('paused');
+      return;
+    }
     offset = position();
     source.onended = null;
     source.stop();
@@ -104,7 +116,7 @@
   }
 
   function seekTo(seconds) {
-    if (!track) return;
+    if (!track || live) return;
     const resume = playing();
     pause();
     offset = Math.min(Math.max(seconds, 0), track.buffer.duration);
@@ -124,6 +136,10 @@
   }
 
   function showTime() {
+    if (live) {
+      $('time').textContent = 'live';
+      return;
+    }
     if (!track) return;
     const now = Math.min(position(), track.buffer.duration);
     $('time').textContent = `${clockText(now)} / ${clockText(track.buffer.duration)}`;
@@ -131,6 +147,7 @@
   }
 
   function startTrack(name, buffer) {
+    stopLive();
     pause();
     track = { name, buffer };
     offset = 0;
@@ -162,6 +179,17 @@
   // channels (a mono track feeds both), silence before the start.
   function fillWindow(end) {
     const samples = module.HEAPF32.subarray(spectrumWindow >> 2, (spectrumWindow >> 2) + 2 * windowSize);
+    if (live) {
+      // The newest samples of the input.
+      for (let channel = 0; channel < 2; ++channel) {
+        const ring = live.ring[channel];
+        for (let i = 0; i < windowSize; ++i) {
+          const at = live.written - windowSize + i;
+          samples[channel * windowSize + i] = at < 0 ? 0 : ring[at & (LiveRing - 1)];
+        }
+      }
+      return;
+    }
     const buffer = track.buffer;
     for (let channel = 0; channel < 2; ++channel) {
       const data = buffer.getChannelData(Math.min(channel, buffer.numberOfChannels - 1));
@@ -176,14 +204,14 @@
 
   function drawFrame(now) {
     requestAnimationFrame(drawFrame);
-    if (!track || !playing() || width < 1 || height < 1) return;
+    if ((!track && !live) || !playing() || width < 1 || height < 1) return;
     const millis = Math.floor(now) >>> 0;
     if (!module._OrvalunePageFrameDue(millis)) return;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
     }
-    fillWindow(Math.floor(position() * SampleRate));
+    fillWindow(live ? 0 : Math.floor(position() * SampleRate));
     module._OrvalunePageSpectrumFromWindow();
     const pixels = module._OrvalunePageRender(width, height, millis);
     if (pixels === 0) return;
@@ -226,6 +254,100 @@
     startTrack(file.name, buffer);
   }
 
+  // Live input: an audio worklet hands every block of the input to the page,
+  // which keeps the newest samples for the spectrum.  The input is not played
+  // (a microphone would feed back; a shared tab plays itself) but recorded.
+  const captureWorklet = `registerProcessor('orvalune-capture', class extends AudioWorkletProcessor {
+    process(inputs) {
+      const input = inputs[0];
+      if (input.length) this.port.postMessage([input[0], input[input.length > 1 ? 1 : 0]]);
+      return true;
+    }
+  });`;
+  let workletReady = null;
+
+  async function startLive(name, stream) {
+    if (!workletReady) {
+      const url = URL.createObjectURL(new Blob([captureWorklet], { type: 'text/javascript' }));
+      workletReady = audio.audioWorklet.addModule(url);
+    }
+    await workletReady;
+    stopLive();
+    pause();
+    track = null;
+    const input = audio.createMediaStreamSource(stream);
+    const node = new AudioWorkletNode(audio, 'orvalune-capture', { numberOfOutputs: 0 });
+    live = { name, stream, input, node, ring: [new Float32Array(LiveRing), new Float32Array(LiveRing)],
+      written: 0, paused: false };
+    const current = live;
+    node.port.onmessage = ({ data: [left, right] }) => {
+      for (let i = 0; i < left.length; ++i) {
+        const at = (current.written + i) & (LiveRing - 1);
+        current.ring[0][at] = left[i];
+        current.ring[1][at] = right[i];
+      }
+      current.written += left.length;
+    };
+    input.connect(node);
+    input.connect(recordTap);
+    for (const t of stream.getAudioTracks()) t.onended = () => live === current && stopLive('ended');
+    page.track = name;
+    playButton.disabled = false;
+    recordButton.disabled = false;
+    seekBar.disabled = true;
+    $('drop-hint').hidden = true;
+    document.title = `${name} — The Orvalune`;
+    say(name);
+    audio.resume();
+    setState('playing');
+  }
+
+  function stopLive(state) {
+    if (!live) return;
+    live.input.disconnect();
+    live.node.port.onmessage = null;
+    for (const t of live.stream.getTracks()) t.stop();
+    live = null;
+    if (state) setState(state);
+  }
+
+  async function listenToMicrophone() {
+    ensureAudio();
+    if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
+      say('This browser gives the page no microphone (it needs https or localhost)', true);
+      return;
+    }
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia({ audio:
+        { echoCancellation: false, noiseSuppression: false, autoGainControl: false } });
+      await startLive('The microphone', stream);
+    } catch (error) {
+      say(error.name === 'NotAllowedError'
+        ? 'The microphone was not allowed: allow it in the browser\'s site settings and try again'
+        : `No microphone: ${error.message || error.name}`, true);
+    }
+  }
+
+  async function listenToTab() {
+    ensureAudio();
+    if (!navigator.mediaDevices || !navigator.mediaDevices.getDisplayMedia) {
+      say('This browser cannot share a tab\'s sound with the page', true);
+      return;
+    }
+    try {
+      const stream = await navigator.mediaDevices.getDisplayMedia({ video: true, audio: true });
+      for (const t of stream.getVideoTracks()) t.stop();
+      if (stream.getAudioTracks().length === 0) {
+        say('The shared tab or screen came without its sound: tick "Share audio" when choosing it', true);
+        return;
+      }
+      await startLive('A shared tab', stream);
+    } catch (error) {
+      say(error.name === 'NotAllowedError' ? 'Sharing was cancelled'
+        : `Cannot share a tab's sound: ${error.message || error.name}`, true);
+    }
+  }
+
   // --- recording ------------------------------------------------------------
 
   let recorder = null;
@@ -239,19 +361,20 @@
       say('This browser cannot record the canvas', true);
       return;
     }
-    const type = ['video/webm;codecs=vp9,opus', 'video/webm;codecs=vp8,opus', 'video/webm']
+    const type = ['video/webm;codecs=vp9,opus', 'video/webm;codecs=vp8,opus', 'video/webm', '']
       .find((t) => MediaRecorder.isTypeSupported(t));
     const stream = new MediaStream([...canvas.captureStream(60).getVideoTracks(),
       ...recordTap.stream.getAudioTracks()]);
     const chunks = [];
-    recorder = new MediaRecorder(stream, type ? { mimeType: type } : {});
+    // Thin wires need more than the usual rate to survive the encoder.
+    recorder = new MediaRecorder(stream, { mimeType: type, videoBitsPerSecond: 8000000 });
     recorder.ondataavailable = (event) => chunks.push(event.data);
     recorder.onstop = () => {
       recorder = null;
       recordButton.textContent = 'Record';
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob(chunks, { type: 'video/webm' }));
-      link.download = `${track ? track.name.replace(/\.[^.]*$/, '') : 'orvalune'}.webm`;
+      link.download = `${track && !live ? track.name.replace(/\.[^.]*$/, '') : 'orvalune'}.webm`;
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 60000);
       say(`Saved ${link.download}`);
@@ -275,6 +398,8 @@
 
   function wireControls() {
     $('demo').onclick = () => playDemo();
+    $('microphone').onclick = () => listenToMicrophone();
+    $('tab').onclick = () => listenToTab();
     $('file').onchange = (event) => event.target.files[0] && playFile(event.target.files[0]);
     playButton.onclick = togglePlay;
     seekBar.onchange = () => seekTo(Number(seekBar.value));
