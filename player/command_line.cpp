@@ -56,7 +56,8 @@ constexpr const char* RenderHelp =
     "                       constant quality\n"
     "  --codec NAME         the video codec: h264, h265, vp9 or av1, or an encoder's\n"
     "                       name such as libaom-av1 (also --video-codec)\n"
-    "  --audio-codec NAME   the sound's codec: aac or opus\n"
+    "  --audio-codec NAME   the sound's codec: aac or opus, or copy to keep the\n"
+    "                       input's own sound where the container holds it\n"
     "  --pixel-format FMT   yuv420p (plays everywhere) or yuv444p (full colour on\n"
     "                       thin lines, for the players that take it); default yuv420p\n"
     "  --no-encode          render every frame but write no file (to time the visuals)\n"
@@ -442,6 +443,10 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
     }
     if (parsed->encoding.crf && parsed->encoding.bitrate) {
       return UsageError("give either --crf or --bitrate, not both", name);
+    }
+    if (parsed->demo && parsed->encoding.audioCodec == "copy") {
+      return UsageError("--audio-codec copy needs an input file: the demo's sound is made here",
+                        name);
     }
     command.kind = CommandKind::Render;
     RenderOptions& render = command.render;

@@ -213,7 +213,12 @@ Result<MediaFormat> ChooseMediaFormat(std::string_view output, const EncodingCho
     }
   }
 
-  // The sound.
+  // The sound: copied (the container's check waits for the input's codec),
+  // or encoded.
+  if (Lower(choice.audioCodec) == "copy") {
+    format.copyAudio = true;
+    return format;
+  }
   AVCodecID audio = container->audio;
   if (!choice.audioCodec.empty()) {
     const std::string name = Lower(choice.audioCodec);
@@ -222,7 +227,7 @@ Result<MediaFormat> ChooseMediaFormat(std::string_view output, const EncodingCho
       if (codec.name == name) audio = codec.id;
     }
     if (audio == AV_CODEC_ID_NONE) {
-      return Error{"unknown audio codec '" + choice.audioCodec + "'; choose aac or opus", 2};
+      return Error{"unknown audio codec '" + choice.audioCodec + "'; choose aac, opus or copy", 2};
     }
   }
   if (std::find(container->audios.begin(), container->audios.end(), audio) ==

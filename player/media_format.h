@@ -22,7 +22,8 @@ struct MediaFormat {
   // The video encoder, or nullptr for the default H.264 when libx264 is
   // missing: any other H.264 encoder that opens, else MPEG-4 Part 2.
   const AVCodec* video = nullptr;
-  const AVCodec* audio = nullptr;
+  const AVCodec* audio = nullptr;  // nullptr when the input's sound is copied
+  bool copyAudio = false;
   AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
 };
 

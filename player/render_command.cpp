@@ -173,11 +173,21 @@ Status RunRender(const RenderOptions& options) {
         std::fprintf(stderr, "orvalune: %s\n", line.c_str());
       }
     }
+    // The input's own sound, from the first frame's time, when it is copied.
+    std::optional<AudioCopy> copy;
+    if (media.copyAudio) {
+      std::optional<double> copySeconds;
+      if (limit != UINT64_MAX) copySeconds = static_cast<double>(limit - start) / SampleRate;
+      auto opened =
+          AudioCopy::Open(options.input, static_cast<double>(start) / SampleRate, copySeconds);
+      if (!opened) return opened.error();
+      copy.emplace(std::move(opened).value());
+    }
     std::string notice;
     auto opened = VideoEncoder::Open(
         output->path(),
         VideoFormat{width, height, options.fps, SampleRate, WriteInFragments(seconds)},
-        options.encoding, media, EncodingPipeline::SlotCount, notice);
+        options.encoding, media, EncodingPipeline::SlotCount, notice, std::move(copy));
     if (!opened) return opened.error();
     if (!notice.empty() && !options.quiet) std::fprintf(stderr, "orvalune: %s\n", notice.c_str());
     encoder = std::make_unique<EncodingPipeline>(std::move(opened).value(), pixelCount);

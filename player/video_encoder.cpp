@@ -206,6 +206,11 @@ struct VideoEncoder::State {
   Resampler resampler;
   std::unique_ptr<AVAudioFifo, AudioFifoFreer> fifo;
   std::vector<float> converted[2];
+  // Or the input's own sound, copied up to the samples seen so far.
+  std::optional<AudioCopy> copy;
+  uint64_t samplesSeen = 0;
+  int inputRate = 44100;
+  Status CopySound(double untilSeconds);
   Packet videoPacket{av_packet_alloc()}, audioPacket{av_packet_alloc()};
   int width = 0, height = 0;
   int64_t videoPts = 0, audioPts = 0;
@@ -288,6 +293,15 @@ Status VideoEncoder::State::EncodeBlock(int count) {
   return Encode(audio.get(), audioStream, audioPacket.get(), sound.get());
 }
 
+Status VideoEncoder::State::CopySound(double untilSeconds) {
+  const AVRational from = copy->time_base();
+  return copy->CopyUntil(untilSeconds, [&](AVPacket* packet) {
+    av_packet_rescale_ts(packet, from, audioStream->time_base);
+    packet->stream_index = audioStream->index;
+    return merger->Add(audioStream->index, packet);
+  });
+}
+
 Status VideoEncoder::State::FlushSound() {
   if (auto status = QueueSound(nullptr, nullptr, 0); !status) return status;
   const int left = av_audio_fifo_size(fifo.get());
@@ -302,11 +316,13 @@ VideoEncoder::~VideoEncoder() = default;
 
 Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoFormat& format,
                                         const EncodingChoice& choice, const MediaFormat& media,
-                                        int pictures, std::string& notice) {
+                                        int pictures, std::string& notice,
+                                        std::optional<AudioCopy> copy) {
   auto state = std::make_unique<State>();
   if (!state->sound || !state->videoPacket || !state->audioPacket) return Error{"out of memory"};
   state->width = format.width;
   state->height = format.height;
+  state->inputRate = format.sampleRate;
 
   // "file:" keeps the name from being read as a URL or protocol.
   const std::string url = "file:" + path;
@@ -321,38 +337,60 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
   if (!video) return video.error();
   state->video = std::move(video).value();
 
-  const AVCodec* sound = media.audio;
-  state->audio.reset(avcodec_alloc_context3(sound));
-  if (!state->audio) return Error{"out of memory"};
-  AVCodecContext* audio = state->audio.get();
-  audio->sample_fmt = SampleFormatFor(sound);
-  audio->sample_rate = SampleRateFor(sound, format.sampleRate);
-  audio->time_base = AVRational{1, audio->sample_rate};
-  audio->bit_rate = sound->id == AV_CODEC_ID_OPUS ? 160000 : 192000;
-  av_channel_layout_default(&audio->ch_layout, 2);
-  if (globalHeader) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  result = avcodec_open2(audio, sound, nullptr);
-  if (result < 0)
-    return Failure(std::string("cannot open the ") + sound->name + " encoder", result);
-  if (audio->frame_size <= 0) audio->frame_size = 1024;
+  AVStream* stream = avformat_new_stream(context, nullptr);
+  if (!stream) return Error{"out of memory"};
+  result = avcodec_parameters_from_context(stream->codecpar, state->video.get());
+  if (result < 0) return Failure("cannot set up " + writer, result);
+  stream->time_base = state->video->time_base;
+  state->videoStream = stream;
 
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  SwrContext* resampler = nullptr;
-  result = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, audio->sample_rate, &stereo,
-                               AV_SAMPLE_FMT_FLTP, format.sampleRate, 0, nullptr);
-  state->resampler.reset(resampler);
-  if (result >= 0) result = swr_init(resampler);
-  if (result < 0) return Failure("cannot set up the sound's resampling", result);
-  state->fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4 * audio->frame_size));
-  if (!state->fifo) return Error{"out of memory"};
-
-  for (AVCodecContext* codec : {state->video.get(), audio}) {
-    AVStream* stream = avformat_new_stream(context, nullptr);
-    if (!stream) return Error{"out of memory"};
-    result = avcodec_parameters_from_context(stream->codecpar, codec);
+  if (copy) {
+    // The input's packets as they are, where the container holds them.
+    const AVCodecParameters* input = copy->parameters();
+    if (avformat_query_codec(context->oformat, input->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+      return Error{std::string(media.container) + " files cannot hold the input's " +
+                       avcodec_get_name(input->codec_id) +
+                       " sound; choose --audio-codec aac or opus, or another container",
+                   2};
+    }
+    state->audioStream = avformat_new_stream(context, nullptr);
+    if (!state->audioStream) return Error{"out of memory"};
+    result = avcodec_parameters_copy(state->audioStream->codecpar, input);
     if (result < 0) return Failure("cannot set up " + writer, result);
-    stream->time_base = codec->time_base;
-    (codec == audio ? state->audioStream : state->videoStream) = stream;
+    state->audioStream->codecpar->codec_tag = 0;
+    state->audioStream->time_base = copy->time_base();
+    state->copy = std::move(copy);
+  } else {
+    const AVCodec* sound = media.audio;
+    state->audio.reset(avcodec_alloc_context3(sound));
+    if (!state->audio) return Error{"out of memory"};
+    AVCodecContext* audio = state->audio.get();
+    audio->sample_fmt = SampleFormatFor(sound);
+    audio->sample_rate = SampleRateFor(sound, format.sampleRate);
+    audio->time_base = AVRational{1, audio->sample_rate};
+    audio->bit_rate = sound->id == AV_CODEC_ID_OPUS ? 160000 : 192000;
+    av_channel_layout_default(&audio->ch_layout, 2);
+    if (globalHeader) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    result = avcodec_open2(audio, sound, nullptr);
+    if (result < 0)
+      return Failure(std::string("cannot open the ") + sound->name + " encoder", result);
+    if (audio->frame_size <= 0) audio->frame_size = 1024;
+
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    SwrContext* resampler = nullptr;
+    result = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, audio->sample_rate,
+                                 &stereo, AV_SAMPLE_FMT_FLTP, format.sampleRate, 0, nullptr);
+    state->resampler.reset(resampler);
+    if (result >= 0) result = swr_init(resampler);
+    if (result < 0) return Failure("cannot set up the sound's resampling", result);
+    state->fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4 * audio->frame_size));
+    if (!state->fifo) return Error{"out of memory"};
+
+    state->audioStream = avformat_new_stream(context, nullptr);
+    if (!state->audioStream) return Error{"out of memory"};
+    result = avcodec_parameters_from_context(state->audioStream->codecpar, audio);
+    if (result < 0) return Failure("cannot set up " + writer, result);
+    state->audioStream->time_base = audio->time_base;
   }
   state->videoStream->avg_frame_rate =
       AVRational{static_cast<int>(format.fps.num), static_cast<int>(format.fps.den)};
@@ -378,12 +416,14 @@ Result<VideoEncoder> VideoEncoder::Open(const std::string& path, const VideoForm
     state->converters.push_back(std::move(converter).value());
   }
   state->conversionSeconds.assign(pictures, 0.0);
-  state->sound->format = audio->sample_fmt;
-  state->sound->nb_samples = audio->frame_size;
-  state->sound->sample_rate = audio->sample_rate;
-  result = av_channel_layout_copy(&state->sound->ch_layout, &audio->ch_layout);
-  if (result >= 0) result = av_frame_get_buffer(state->sound.get(), 0);
-  if (result < 0) return Failure("cannot set up the audio frame", result);
+  if (AVCodecContext* audio = state->audio.get()) {
+    state->sound->format = audio->sample_fmt;
+    state->sound->nb_samples = audio->frame_size;
+    state->sound->sample_rate = audio->sample_rate;
+    result = av_channel_layout_copy(&state->sound->ch_layout, &audio->ch_layout);
+    if (result >= 0) result = av_frame_get_buffer(state->sound.get(), 0);
+    if (result < 0) return Failure("cannot set up the audio frame", result);
+  }
 
   AVDictionary* ioOptions = nullptr;
   av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
@@ -431,8 +471,13 @@ Status VideoEncoder::WriteVideo(int picture) {
 Status VideoEncoder::WriteAudio(std::span<const float> left, std::span<const float> right) {
   State& s = *state_;
   const auto start = Clock::now();
-  if (auto status = s.QueueSound(left.data(), right.data(), static_cast<int>(left.size()));
-      !status) {
+  if (s.copy) {
+    s.samplesSeen += left.size();
+    if (auto status = s.CopySound(static_cast<double>(s.samplesSeen) / s.inputRate); !status) {
+      return status;
+    }
+  } else if (auto status = s.QueueSound(left.data(), right.data(), static_cast<int>(left.size()));
+             !status) {
     return status;
   }
   s.audioSeconds += SecondsSince(start);
@@ -441,12 +486,21 @@ Status VideoEncoder::WriteAudio(std::span<const float> left, std::span<const flo
 
 Status VideoEncoder::Finish() {
   State& s = *state_;
-  if (auto status = s.FlushSound(); !status) return status;
+  if (s.copy) {
+    if (auto status = s.CopySound(static_cast<double>(s.samplesSeen) / s.inputRate); !status) {
+      return status;
+    }
+  } else if (auto status = s.FlushSound(); !status) {
+    return status;
+  }
   if (auto status = s.Encode(s.video.get(), s.videoStream, s.videoPacket.get(), nullptr); !status) {
     return status;
   }
-  if (auto status = s.Encode(s.audio.get(), s.audioStream, s.audioPacket.get(), nullptr); !status) {
-    return status;
+  if (!s.copy) {
+    if (auto status = s.Encode(s.audio.get(), s.audioStream, s.audioPacket.get(), nullptr);
+        !status) {
+      return status;
+    }
   }
   if (auto status = s.merger->End(); !status) return status;
   const int result = av_write_trailer(s.output.get());

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "audio_copy.h"
 #include "encoding_choice.h"
 #include "frame_timeline.h"
 #include "media_format.h"
@@ -43,7 +45,8 @@ class VideoEncoder {
   // codec stands in.
   static Result<VideoEncoder> Open(const std::string& path, const VideoFormat& format,
                                    const EncodingChoice& choice, const MediaFormat& media,
-                                   int pictures, std::string& notice);
+                                   int pictures, std::string& notice,
+                                   std::optional<AudioCopy> copy = std::nullopt);
 
   VideoEncoder(VideoEncoder&&) noexcept;
   VideoEncoder& operator=(VideoEncoder&&) noexcept;
@@ -58,8 +61,9 @@ class VideoEncoder {
   // at a time, alongside WriteAudio.
   Status WriteVideo(int picture);
 
-  // The next stretch of audio, both channels the same length.  One thread
-  // at a time, alongside WriteVideo.
+  // The next stretch of audio, both channels the same length (when the
+  // input's sound is copied, only its length counts: the packets up to that
+  // time go into the file).  One thread at a time, alongside WriteVideo.
   Status WriteAudio(std::span<const float> left, std::span<const float> right);
 
   // Drains the encoders and completes the file; nothing else may run.

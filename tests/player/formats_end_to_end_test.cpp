@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -54,9 +56,21 @@ double AudioSeconds(const std::string& path) {
   return end;
 }
 
+// The player renders a second of the demo.  x265 leaks a few of its own
+// allocations at every run, which the sanitized builds' leak checker would
+// take for the player's: that library alone is left out of its report.
 ProcessResult Render(const std::string& output, std::vector<std::string> extra) {
-  std::vector<std::string> argv = {PlayerPath(), "render", "--demo", "--start", "12", "--duration",
-                                   "1",          "--size", "160x90", "--quiet", "-o", output};
+  const std::string suppressions =
+      std::filesystem::path(output).parent_path() / "third_party_leaks.supp";
+  if (!std::filesystem::exists(suppressions)) std::ofstream(suppressions) << "leak:libx265.so\n";
+  std::vector<std::string> argv = {
+      "env",        "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions,
+      PlayerPath(), "render",
+      "--demo",     "--start",
+      "12",         "--duration",
+      "1",          "--size",
+      "160x90",     "--quiet",
+      "-o",         output};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return RunProgram(argv);
 }
@@ -201,7 +215,7 @@ TEST(Formats, RefusedBeforeAnyWorkAndNothingLeft) {
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   }
-  EXPECT_TRUE(folder.Entries().empty());
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"third_party_leaks.supp"}));
 }
 
 TEST(Formats, SnapshotsInEachImageFormat) {
@@ -242,6 +256,47 @@ TEST(Formats, SnapshotsInEachImageFormat) {
   EXPECT_EQ(gif.exitStatus, 2);
   EXPECT_NE(gif.err.find("cannot write .gif images"), std::string::npos) << gif.err;
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"f.jpg", "f.png", "f.webp"}));
+}
+
+}  // namespace
+}  // namespace orvalune::player::testing
+
+namespace orvalune::player::testing {
+namespace {
+
+// The input's own sound, packet for packet: a WAV's PCM into Matroska, and
+// refused where the container cannot hold it.
+TEST(Formats, AudioCopiedFromTheInput) {
+  ScratchFolder folder;
+  std::vector<int16_t> samples(44100 * 2 * 3);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(8000.0 * std::sin(0.05 * static_cast<double>(i / 2)));
+  }
+  WriteWav(folder / "in.wav", 44100, 2, samples);
+  const ProcessResult copied =
+      RunProgram({PlayerPath(), "render", folder / "in.wav", "--start", "1", "--duration", "1.5",
+                  "--size", "64x36", "--quiet", "--audio-codec", "copy", "-o", folder / "c.mkv"});
+  ASSERT_EQ(copied.exitStatus, 0) << copied.err;
+  const auto streams = ProbeStreams(folder / "c.mkv", "codec_name,sample_rate,channels");
+  EXPECT_EQ(Value(streams, "codec_name", 1), "pcm_s16le");
+  EXPECT_EQ(Value(streams, "sample_rate"), "44100");
+  EXPECT_NEAR(AudioSeconds(folder / "c.mkv"), 1.5, 0.05);
+  // The copy is the input's samples from 1 s on.
+  const std::string pcm = RunProgram({"ffmpeg", "-v", "error", "-i", folder / "c.mkv", "-map",
+                                      "0:a", "-f", "s16le", "-"})
+                              .out;
+  ASSERT_GE(pcm.size(), 4u * 1000);
+  const auto* got = reinterpret_cast<const int16_t*>(pcm.data());
+  for (size_t i = 0; i < 2000; ++i) EXPECT_EQ(got[i], samples[44100 * 2 + i]) << i;
+
+  const ProcessResult refused =
+      RunProgram({PlayerPath(), "render", folder / "in.wav", "--size", "64x36", "--quiet",
+                  "--audio-codec", "copy", "-o", folder / "c.mp4"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_NE(refused.err.find("MP4 files cannot hold the input's pcm_s16le sound"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"c.mkv", "in.wav"}));
 }
 
 }  // namespace

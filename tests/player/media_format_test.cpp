@@ -74,7 +74,7 @@ TEST(MediaFormat, RefusalsSayWhatWouldWork) {
       {"out.mov", Codecs("", "opus"), "QuickTime files hold aac sound, not opus"},
       {"out.webm", Codecs("", "aac"), "WebM files hold opus sound, not aac"},
       {"out.mkv", Codecs("mpeg2"), "unknown video codec 'mpeg2'; choose h264, h265, vp9 or av1"},
-      {"out.mkv", Codecs("", "mp3"), "unknown audio codec 'mp3'; choose aac or opus"},
+      {"out.mkv", Codecs("", "mp3"), "unknown audio codec 'mp3'; choose aac, opus or copy"},
   };
   for (const Case& c : cases) {
     auto format = ChooseMediaFormat(c.output, c.choice);
