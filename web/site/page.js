@@ -451,7 +451,9 @@
     module._OrvalunePageStart(Math.floor(performance.now()) >>> 0);
     wireControls();
     page.state = 'idle';
-    say(page.simd ? '' : 'This browser has no WebAssembly SIMD: the visualiser runs its slower scalar build');
+    if (!page.simd && !new URLSearchParams(location.search).get('build')) {
+      say('This browser has no WebAssembly SIMD: the visualiser runs its slower scalar build');
+    }
     requestAnimationFrame(drawFrame);
   }
 
