@@ -230,6 +230,32 @@ Result<LockedFile> CreateLocked(const std::string& folder, const std::string& pr
   return Error{"cannot keep a temporary file in the folder " + Quoted(folder)};
 }
 
+// Moves from to to unless to exists: 0, or the errno of the failure
+// (EEXIST when the name is taken).
+int MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // No such rename here: link fails if the name exists, where rename would
+  // replace it.  Some file systems have no hard links either; there the
+  // check and the move are two steps.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  if (access(to.c_str(), F_OK) == 0) return EEXIST;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// "NAME (n).EXT" beside file, the way a file manager names a second copy.
+std::string NumberedName(const std::string& file, int n) {
+  const std::filesystem::path path(file);
+  const std::string stem = path.stem().string(), extension = path.extension().string();
+  return (std::filesystem::path(FolderOf(file)) /
+          (stem + " (" + std::to_string(n) + ")" + extension))
+      .string();
+}
+
 }  // namespace
 
 Status CheckOutputPath(const OutputRequest& request) {
@@ -282,33 +308,18 @@ Status TemporaryOutput::Commit() {
   const SecondSignalDeferred deferred;
   struct stat info {};
   if (lstat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return Error{"the output " + Quoted(shown_) + " became " + Describe(info.st_mode) +
-                 " while it was written; it was not replaced"};
+    return KeepElsewhere(std::string("became ") + Describe(info.st_mode) + " while it was written");
   }
-  int result = 0;
+  int failure = 0;
   if (force_) {
-    result = rename(temporary_.c_str(), target_.c_str());
+    failure = rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno;
   } else {
-    result = renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-      // No such rename here: link fails if the name exists, where rename
-      // would replace it.  Some file systems have no hard links either;
-      // there the check and the move are two steps.
-      result = link(temporary_.c_str(), target_.c_str());
-      if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP) &&
-          access(target_.c_str(), F_OK) != 0) {
-        result = rename(temporary_.c_str(), target_.c_str());
-      } else if (result == 0) {
-        unlink(temporary_.c_str());
-      }
-    }
-    if (result != 0 && (errno == EEXIST || access(target_.c_str(), F_OK) == 0)) {
-      return Error{"the output " + Quoted(shown_) +
-                   " appeared while it was written; use --force to replace it"};
-    }
+    failure = MoveWithoutReplacing(temporary_, target_);
+    if (failure == EEXIST) return KeepElsewhere("appeared while it was written");
   }
-  if (result != 0) {
-    return Error{"cannot move the finished file to " + Quoted(shown_) + ": " + ErrnoText()};
+  if (failure != 0) {
+    return Error{"cannot move the finished file to " + Quoted(shown_) + ": " +
+                 std::strerror(failure)};
   }
   RemoveOnSecondSignal("");
   temporary_.clear();
@@ -319,6 +330,22 @@ Status TemporaryOutput::Commit() {
     close(folder);
   }
   return Ok();
+}
+
+Error TemporaryOutput::KeepElsewhere(const std::string& what) {
+  // The work is done: it goes under the first free name beside the output
+  // rather than away with the temporary file.
+  const std::string refused = "the output " + Quoted(shown_) + " " + what;
+  for (int n = 1; n < 100; ++n) {
+    const std::string kept = NumberedName(target_, n);
+    const int failure = MoveWithoutReplacing(temporary_, kept);
+    if (failure == EEXIST) continue;
+    if (failure != 0) break;
+    RemoveOnSecondSignal("");
+    temporary_.clear();
+    return Error{refused + "; the finished file is kept as " + Quoted(kept)};
+  }
+  return Error{refused + "; use --force to replace it"};
 }
 
 }  // namespace orvalune::player

@@ -56,12 +56,14 @@ class TemporaryOutput {
 
   // Makes the written data durable and moves the finished file to its
   // name, unless a stop was asked before and the request discards the file
-  // then.  Without force an output that
-  // appeared meanwhile is not replaced; a file that is no longer regular
-  // never is.
+  // then.  Without force an output that appeared meanwhile is not
+  // replaced, and a file that is no longer regular never is: the finished
+  // file is then kept beside it under the first free name "NAME (n).EXT",
+  // and the error says where.
   Status Commit();
 
  private:
+  Error KeepElsewhere(const std::string& what);
   TemporaryOutput(const OutputRequest& request, std::string target, std::string temporary,
                   int descriptor)
       : shown_(request.output),

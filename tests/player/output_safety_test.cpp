@@ -327,6 +327,40 @@ TEST(StopSignal, ASecondSignalEndsAtOnceAndLeavesNothing) {
   EXPECT_TRUE(folder.Entries().empty()) << "left behind: " << folder.Entries().front();
 }
 
+// Whatever takes the output's name while the video is written is left
+// alone, and the finished video is not thrown away: it is kept beside it
+// under a name of its own.
+TEST(OutputTaken, WhileWritingTheFinishedFileIsKeptUnderAFreeName) {
+  const struct {
+    std::string name;
+    std::function<void(const fs::path&)> take;
+    std::string left;
+  } cases[] = {
+      {"a file", [](const fs::path& out) { WriteText(out, "mine"); }, "file: mine"},
+      {"a FIFO", [](const fs::path& out) { ASSERT_EQ(mkfifo(out.c_str(), 0644), 0); }, "fifo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    WriteText(folder / "out (1).mp4", "an earlier copy");
+    RunningProgram player({PlayerPath(), "render", "--demo", "--size", "320x180", "--quiet", "-o",
+                           folder / "out.mp4"});
+    ASSERT_TRUE(WaitForPartialFile(folder, 1));
+    player.Signal(SIGSTOP);
+    c.take(folder / "out.mp4");
+    player.Signal(SIGCONT);
+    const ProcessResult run = player.Wait();
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("; the finished file is kept as '" + folder / "out (2).mp4" + "'\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    const std::map<std::string, std::string> expected{
+        {"out.mp4", c.left}, {"out (1).mp4", "file: an earlier copy"}, {"out (2).mp4", "video"}};
+    EXPECT_EQ(StateOf(folder.path()), expected);
+  }
+}
+
 // Opening a FIFO that nobody writes waits; Ctrl-C must end the wait as it
 // ends the rendering.
 TEST(StopSignal, CtrlCWhileTheInputFifoWaitsForAWriter) {
