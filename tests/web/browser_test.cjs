@@ -48,20 +48,19 @@ function serve(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// seconds of a stereo 16-bit WAV at 44100 Hz: a tone gliding up on the left,
-// a beat of noise on the right.
-function wavFile(seconds) {
-  const rate = 44100;
+// seconds of a 16-bit WAV at rate: a tone gliding up on the left, a beat of
+// noise on the right (a mono file has the tone only).
+function wavFile(seconds, rate, channels) {
   const frames = Math.round(seconds * rate);
-  const data = Buffer.alloc(frames * 4);
+  const data = Buffer.alloc(frames * 2 * channels);
   let noise = 12345;
   for (let i = 0; i < frames; ++i) {
     const t = i / rate;
     noise = (noise * 1103515245 + 12345) >>> 0;
     const left = 0.5 * Math.sin(2 * Math.PI * (200 + 400 * t) * t);
     const right = (t % 0.5 < 0.1 ? 0.6 : 0.05) * ((noise / 2 ** 31) - 1);
-    data.writeInt16LE(Math.round(left * 32767), 4 * i);
-    data.writeInt16LE(Math.round(right * 32767), 4 * i + 2);
+    data.writeInt16LE(Math.round(left * 32767), 2 * channels * i);
+    if (channels === 2) data.writeInt16LE(Math.round(right * 32767), 4 * i + 2);
   }
   const header = Buffer.alloc(44);
   header.write('RIFF', 0);
@@ -69,10 +68,10 @@ function wavFile(seconds) {
   header.write('WAVEfmt ', 8);
   header.writeUInt32LE(16, 16);
   header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(2, 22);
+  header.writeUInt16LE(channels, 22);
   header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 4, 28);
-  header.writeUInt16LE(4, 32);
+  header.writeUInt32LE(rate * 2 * channels, 28);
+  header.writeUInt16LE(2 * channels, 32);
   header.writeUInt16LE(16, 34);
   header.write('data', 36);
   header.writeUInt32LE(data.length, 40);
@@ -147,15 +146,23 @@ async function main() {
     await page.keyboard.press(' ');
     check((await state()).state === 'playing', 'space plays on');
 
-    // A generated file through the file input, to its end.
-    await page.setInputFiles('#file', { name: 'glide.wav', mimeType: 'audio/wav', buffer: wavFile(2) });
-    await page.waitForFunction(() => window.orvalunePage.track === 'glide.wav', null, { timeout: 10000 });
-    const startFrames = (await state()).frames;
-    await page.waitForFunction(() => window.orvalunePage.state === 'ended', null, { timeout: 15000 })
-      .catch(() => {});
-    const ended = await state();
-    check(ended.state === 'ended', 'the chosen file plays to its end');
-    check(ended.frames - startFrames > 30, `frames are drawn for it (${ended.frames - startFrames})`);
+    // Generated files through the file input, each to its end: stereo at the
+    // spectrum's own rate, and mono at another rate, resampled by the browser.
+    const files = [
+      { name: 'glide.wav', seconds: 2, rate: 44100, channels: 2 },
+      { name: 'mono-96k.wav', seconds: 1.5, rate: 96000, channels: 1 },
+    ];
+    for (const file of files) {
+      await page.setInputFiles('#file', { name: file.name, mimeType: 'audio/wav',
+        buffer: wavFile(file.seconds, file.rate, file.channels) });
+      await page.waitForFunction((name) => window.orvalunePage.track === name, file.name, { timeout: 10000 });
+      const startFrames = (await state()).frames;
+      await page.waitForFunction(() => window.orvalunePage.state === 'ended', null, { timeout: 15000 })
+        .catch(() => {});
+      const ended = await state();
+      check(ended.state === 'ended', `${file.name} plays to its end`);
+      check(ended.frames - startFrames > 20 * file.seconds, `frames are drawn for it (${ended.frames - startFrames})`);
+    }
 
     // A file no browser decodes.
     await page.setInputFiles('#file', { name: 'noise.mp3', mimeType: 'audio/mpeg',
@@ -164,7 +171,7 @@ async function main() {
       null, { timeout: 10000 }).catch(() => {});
     const status = await page.textContent('#status');
     check(/Cannot play noise\.mp3/.test(status), `an undecodable file is told (${status})`);
-    check((await state()).track === 'glide.wav', 'and the track before it stays');
+    check((await state()).track === 'mono-96k.wav', 'and the track before it stays');
 
     // Record: a few seconds of the demo to a WebM file.
     await page.click('#demo');
