@@ -185,16 +185,9 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
     // left out, and taking the option as the value would only confuse).
     auto value = [&]() -> Result<std::string_view> {
       if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value", command);
-      if (const std::string_view next = args[i + 1]; LooksLikeOption(next)) {
-        const bool file = name == "-o" || name == "--output";
-        return UsageError(std::string(name) + " needs a value; " + Quoted(next) +
-                              " looks like an option" +
-                              (file ? " (write ./" + std::string(next) + " for a file of that name)"
-                                    : std::string()),
-                          command);
-      }
-      return args[++i];
+      auto next = TakeNextValue(args, i, name);
+      if (!next) return UsageError(next.error().message, command);
+      return next;
     };
     auto flag = [&](bool& target) -> Status {
       if (inlineValue) return UsageError(std::string(name) + " takes no value", command);
@@ -312,6 +305,19 @@ bool LooksLikeOption(std::string_view arg) {
   double number = 0.0;
   const auto [end, error] = std::from_chars(arg.data(), arg.data() + arg.size(), number);
   return error != std::errc{} || end != arg.data() + arg.size();
+}
+
+Result<std::string_view> TakeNextValue(std::span<const std::string_view> args, size_t& i,
+                                       std::string_view option) {
+  if (i + 1 >= args.size()) return Error{std::string(option) + " needs a value"};
+  const std::string_view next = args[i + 1];
+  if (LooksLikeOption(next)) {
+    const bool file = option == "-o" || option == "--output" || option == "--screenshot";
+    return Error{
+        std::string(option) + " needs a value; " + Quoted(next) + " looks like an option" +
+        (file ? " (write ./" + std::string(next) + " for a file of that name)" : std::string())};
+  }
+  return args[++i];
 }
 
 Result<FrameRate> ParseFrameRate(std::string_view text) {

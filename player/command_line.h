@@ -74,6 +74,12 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args);
 // option's value it would only hide a missing value.
 bool LooksLikeOption(std::string_view arg);
 
+// The value of option in the next argument, args[i + 1], stepping i past
+// it.  A value that is missing, or that looks like an option (the value
+// was left out), is an error that names the option.
+Result<std::string_view> TakeNextValue(std::span<const std::string_view> args, size_t& i,
+                                       std::string_view option);
+
 // A frame rate of MinFps..MaxFps: a whole number, a fraction N/D of whole
 // numbers up to 1000000 (30000/1001), or a decimal with up to six decimals,
 // taken exactly as written (29.97 is 2997/100).

@@ -28,6 +28,8 @@ constexpr const char* PlayHelp =
     "  --screenshot FILE    write the last frame shown as a PNG image on stopping\n"
     "                       (also on Ctrl-C); checked before the window opens\n"
     "  --force              let --screenshot replace an existing file\n"
+    "  --                   the end of the options: what follows is the input,\n"
+    "                       even if it begins with '-'\n"
     "  -h, --help           this text\n";
 
 constexpr const char* LiveHelp =
@@ -131,11 +133,16 @@ Status ParseLiveCommand(std::string_view name, std::span<const std::string_view>
   std::string input, device;
   bool demo = false, listDevices = false, help = false;
   WindowOptions window;
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    std::string_view option = arg;
+    if (arg == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    std::string_view option = optionsEnded ? std::string_view() : arg;
     std::optional<std::string_view> inlineValue;
-    if (arg.starts_with("--")) {
+    if (arg.starts_with("--") && !optionsEnded) {
       if (const size_t equals = arg.find('='); equals != std::string_view::npos) {
         option = arg.substr(0, equals);
         inlineValue = arg.substr(equals + 1);
@@ -143,8 +150,9 @@ Status ParseLiveCommand(std::string_view name, std::span<const std::string_view>
     }
     auto value = [&]() -> Result<std::string_view> {
       if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) return UsageError(std::string(option) + " needs a value", name);
-      return args[++i];
+      auto next = TakeNextValue(args, i, option);
+      if (!next) return UsageError(next.error().message, name);
+      return next;
     };
     auto flag = [&](bool& target) -> Status {
       if (inlineValue) return UsageError(std::string(option) + " takes no value", name);
@@ -201,7 +209,7 @@ Status ParseLiveCommand(std::string_view name, std::span<const std::string_view>
       if (auto parsed = ParseTestKeys(*v, window); !parsed) {
         return UsageError(parsed.error().message, name);
       }
-    } else if (arg.size() > 1 && arg.starts_with("-")) {
+    } else if (!optionsEnded && arg.size() > 1 && arg.starts_with("-")) {
       return UsageError("unknown option " + Quoted(option), name);
     } else if (!isPlay) {
       return UsageError("live takes no input file; it listens to a capture device", name);

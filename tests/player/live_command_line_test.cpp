@@ -59,6 +59,13 @@ TEST(LiveCommandLine, DefaultsDemoAndDevices) {
   EXPECT_TRUE(list->live.listDevices);
 }
 
+TEST(LiveCommandLine, DoubleDashEndsTheOptions) {
+  auto command = Parse({"play", "--stats", "--", "-dash.ogg"});
+  ASSERT_TRUE(command) << command.error().message;
+  EXPECT_EQ(command->play.input, "-dash.ogg");
+  EXPECT_TRUE(command->play.window.stats);
+}
+
 TEST(LiveCommandLine, HelpForBothCommands) {
   for (const char* name : {"play", "live"}) {
     auto command = Parse({name, "--help"});
@@ -86,6 +93,10 @@ TEST(LiveCommandLine, UsageErrorsExitWithTwo) {
       {{"play", "a.mp3", "--frames", "0"}, "above 0"},
       {{"play", "a.mp3", "--frames", "-3"}, "whole number"},
       {{"play", "a.mp3", "--screenshot"}, "--screenshot needs a value"},
+      {{"play", "a.mp3", "--size", "-o", "x"}, "--size needs a value; '-o' looks like an option"},
+      {{"play", "a.mp3", "--screenshot", "--stats"}, "(write ./--stats for a file of that name)"},
+      {{"play", "--", "a.mp3", "--stats"}, "more than one input: 'a.mp3' and '--stats'"},
+      {{"live", "--", "--stats"}, "takes no input file"},
       {{"play", "a.mp3", "--fullscreen=1"}, "takes no value"},
       {{"live", "--force=yes"}, "takes no value"},
       {{"play", "a.mp3", "--test-resize", "30"}, "N:WxH"},
