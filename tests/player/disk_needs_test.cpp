@@ -18,13 +18,9 @@ namespace {
 
 using testing::PlayerPath;
 using testing::ProbeStreams;
+using testing::ReadFile;
 using testing::RunProgram;
 using testing::ScratchFolder;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(DiskNeeds, ALargeRenderIsToldAndOneThatMayNotFitIsWarnedOf) {
   constexpr uint64_t GB = 1000000000;

@@ -22,13 +22,6 @@ extern "C" {
 namespace orvalune::player::testing {
 namespace {
 
-std::string Value(const std::vector<std::string>& lines, const std::string& key, int nth = 0) {
-  for (const std::string& line : lines) {
-    if (line.starts_with(key + "=") && nth-- == 0) return line.substr(key.size() + 1);
-  }
-  return "";
-}
-
 std::string Head(const std::string& path, size_t bytes) {
   std::ifstream in(path, std::ios::binary);
   std::string text(bytes, '\0');
@@ -176,15 +169,15 @@ TEST(Formats, EachContainerAndCodecAsProbed) {
     EXPECT_NE(Head(folder / c.name, 64).find(c.brand), std::string::npos);
     const auto streams = ProbeStreams(
         folder / c.name, "codec_type,codec_name,profile,pix_fmt,color_space,sample_rate");
-    EXPECT_EQ(Value(streams, "codec_type", 0), "video");
-    EXPECT_EQ(Value(streams, "codec_name", 0), c.video);
-    EXPECT_EQ(Value(streams, "pix_fmt"), c.pixels);
+    EXPECT_EQ(ProbeValue(streams, "codec_type", 0), "video");
+    EXPECT_EQ(ProbeValue(streams, "codec_name", 0), c.video);
+    EXPECT_EQ(ProbeValue(streams, "pix_fmt"), c.pixels);
     if (*c.profile) {
-      EXPECT_EQ(Value(streams, "profile", 0), c.profile);
+      EXPECT_EQ(ProbeValue(streams, "profile", 0), c.profile);
     }
-    EXPECT_EQ(Value(streams, "color_space"), "bt709");
-    EXPECT_EQ(Value(streams, "codec_name", 1), c.audio);
-    EXPECT_EQ(Value(streams, "sample_rate"), c.rate);
+    EXPECT_EQ(ProbeValue(streams, "color_space"), "bt709");
+    EXPECT_EQ(ProbeValue(streams, "codec_name", 1), c.audio);
+    EXPECT_EQ(ProbeValue(streams, "sample_rate"), c.rate);
     // One second of sound, resampled or not, beside one second of frames;
     // Matroska keeps AAC's priming and last block's padding (44 ms).
     EXPECT_NEAR(AudioSeconds(folder / c.name), 1.0, 0.05);
@@ -278,8 +271,8 @@ TEST(Formats, AudioCopiedFromTheInput) {
                   "--size", "64x36", "--quiet", "--audio-codec", "copy", "-o", folder / "c.mkv"});
   ASSERT_EQ(copied.exitStatus, 0) << copied.err;
   const auto streams = ProbeStreams(folder / "c.mkv", "codec_name,sample_rate,channels");
-  EXPECT_EQ(Value(streams, "codec_name", 1), "pcm_s16le");
-  EXPECT_EQ(Value(streams, "sample_rate"), "44100");
+  EXPECT_EQ(ProbeValue(streams, "codec_name", 1), "pcm_s16le");
+  EXPECT_EQ(ProbeValue(streams, "sample_rate"), "44100");
   EXPECT_NEAR(AudioSeconds(folder / "c.mkv"), 1.5, 0.05);
   // The copy is the input's samples from 1 s on.
   const std::string pcm = RunProgram({"ffmpeg", "-v", "error", "-i", folder / "c.mkv", "-map",

@@ -17,18 +17,6 @@
 namespace orvalune::player::testing {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Value(const std::vector<std::string>& lines, const std::string& key, int nth = 0) {
-  for (const std::string& line : lines) {
-    if (line.starts_with(key + "=") && nth-- == 0) return line.substr(key.size() + 1);
-  }
-  return "";
-}
-
 // Frames of width x height x 3 bytes each.
 std::vector<std::string> SplitFrames(const std::string& bytes, int width, int height) {
   const size_t size = static_cast<size_t>(width) * height * 3;
@@ -95,11 +83,11 @@ TEST(FrameRates, EveryRateGivesAMovingLitPictureWithAnExactTimeBase) {
                                           "--size", "64x36", "--quiet", "-o", folder / "clip.mp4"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto streams = ProbeStreams(folder / "clip.mp4", "r_frame_rate,nb_frames,duration");
-    EXPECT_EQ(Value(streams, "r_frame_rate"), c.timeBase);
-    EXPECT_EQ(Value(streams, "nb_frames"), std::to_string(c.frames));
+    EXPECT_EQ(ProbeValue(streams, "r_frame_rate"), c.timeBase);
+    EXPECT_EQ(ProbeValue(streams, "nb_frames"), std::to_string(c.frames));
     const double fps = std::stod(c.timeBase.substr(0, c.timeBase.find('/'))) /
                        std::stod(c.timeBase.substr(c.timeBase.find('/') + 1));
-    EXPECT_NEAR(std::stod(Value(streams, "duration")), c.frames / fps, 1e-3);
+    EXPECT_NEAR(std::stod(ProbeValue(streams, "duration")), c.frames / fps, 1e-3);
 
     const auto frames = SplitFrames(DecodeRgb(folder / "clip.mp4"), Width, Height);
     ASSERT_EQ(frames.size(), static_cast<size_t>(c.frames));
@@ -170,7 +158,7 @@ TEST(FrameRates, ClipsAndSnapshotsAreTheWholeVideosFrames) {
     for (size_t i = 0; i < clip.size(); ++i) {
       ASSERT_TRUE(clip[i] == whole[first + i]) << "clip frame " << i;
     }
-    EXPECT_EQ(Value(ProbeStreams(folder / "clip.mp4", "nb_frames"), "nb_frames"),
+    EXPECT_EQ(ProbeValue(ProbeStreams(folder / "clip.mp4", "nb_frames"), "nb_frames"),
               std::to_string(clip.size()));
 
     for (const double at : {0.0, 9.25, 19.99}) {

@@ -19,19 +19,6 @@ namespace {
 
 constexpr int Width = 160, Height = 90;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The value of key in ffprobe's key=value lines, or "" if absent.
-std::string Value(const std::vector<std::string>& lines, const std::string& key, int nth = 0) {
-  for (const std::string& line : lines) {
-    if (line.starts_with(key + "=") && nth-- == 0) return line.substr(key.size() + 1);
-  }
-  return "";
-}
-
 // Four seconds of the demo's steady beat, rendered once for the suite.
 class DemoClip : public ::testing::Test {
  protected:
@@ -60,19 +47,19 @@ TEST_F(DemoClip, HasOneH264AndOneAacStreamOfTheRightShape) {
                                     "sample_rate,channels,nb_frames,duration");
   EXPECT_EQ(std::count(streams.begin(), streams.end(), "codec_type=video"), 1);
   EXPECT_EQ(std::count(streams.begin(), streams.end(), "codec_type=audio"), 1);
-  EXPECT_EQ(Value(streams, "codec_name", 0), "h264");
-  EXPECT_EQ(Value(streams, "codec_name", 1), "aac");
-  EXPECT_EQ(Value(streams, "width"), "160");
-  EXPECT_EQ(Value(streams, "height"), "90");
-  EXPECT_EQ(Value(streams, "pix_fmt"), "yuv420p");
-  EXPECT_EQ(Value(streams, "sample_rate"), "44100");
-  EXPECT_EQ(Value(streams, "channels"), "2");
+  EXPECT_EQ(ProbeValue(streams, "codec_name", 0), "h264");
+  EXPECT_EQ(ProbeValue(streams, "codec_name", 1), "aac");
+  EXPECT_EQ(ProbeValue(streams, "width"), "160");
+  EXPECT_EQ(ProbeValue(streams, "height"), "90");
+  EXPECT_EQ(ProbeValue(streams, "pix_fmt"), "yuv420p");
+  EXPECT_EQ(ProbeValue(streams, "sample_rate"), "44100");
+  EXPECT_EQ(ProbeValue(streams, "channels"), "2");
 
   // Four seconds at 60 fps, and the picture lasts as long as the sound to
   // within a frame.
-  EXPECT_EQ(Value(streams, "nb_frames", 0), "240");
-  const double video = std::stod(Value(streams, "duration", 0));
-  const double audio = std::stod(Value(streams, "duration", 1));
+  EXPECT_EQ(ProbeValue(streams, "nb_frames", 0), "240");
+  const double video = std::stod(ProbeValue(streams, "duration", 0));
+  const double audio = std::stod(ProbeValue(streams, "duration", 1));
   EXPECT_NEAR(audio, 4.0, 0.01);
   EXPECT_NEAR(video, audio, 1.0 / 60.0);
 }
@@ -145,10 +132,10 @@ TEST(RenderFile, AnyRateAndChannelCountBecomesStereoAt44100) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto streams =
         ProbeStreams(folder / "tone.mp4", "sample_rate,channels,nb_frames,duration");
-    EXPECT_EQ(Value(streams, "sample_rate"), "44100");
-    EXPECT_EQ(Value(streams, "channels"), "2");
-    EXPECT_EQ(Value(streams, "nb_frames", 0), "38");  // 1.5 s at 25 fps, the last frame partly
-    EXPECT_NEAR(std::stod(Value(streams, "duration", 1)), 1.5, 0.01);
+    EXPECT_EQ(ProbeValue(streams, "sample_rate"), "44100");
+    EXPECT_EQ(ProbeValue(streams, "channels"), "2");
+    EXPECT_EQ(ProbeValue(streams, "nb_frames", 0), "38");  // 1.5 s at 25 fps, the last frame partly
+    EXPECT_NEAR(std::stod(ProbeValue(streams, "duration", 1)), 1.5, 0.01);
     // Nothing but the video is left in the folder: no temporary files.
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"tone.mp4", "tone.wav"}));
   }
@@ -162,8 +149,8 @@ TEST(RenderFile, OddSizeIsRoundedUpToEvenAndSaidSo) {
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.err.find("162x92"), std::string::npos) << run.err;
   const auto streams = ProbeStreams(folder / "odd.mp4", "width,height");
-  EXPECT_EQ(Value(streams, "width"), "162");
-  EXPECT_EQ(Value(streams, "height"), "92");
+  EXPECT_EQ(ProbeValue(streams, "width"), "162");
+  EXPECT_EQ(ProbeValue(streams, "height"), "92");
 }
 
 TEST(RenderFile, ForceReplacesAnExistingOutput) {
@@ -173,7 +160,7 @@ TEST(RenderFile, ForceReplacesAnExistingOutput) {
   const ProcessResult run = RunProgram({PlayerPath(), "render", folder / "blip.wav", "--size",
                                         "32x32", "--force", "-o", folder / "out.mp4"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(Value(ProbeStreams(folder / "out.mp4", "codec_name"), "codec_name"), "h264");
+  EXPECT_EQ(ProbeValue(ProbeStreams(folder / "out.mp4", "codec_name"), "codec_name"), "h264");
 }
 
 TEST(RenderFile, NoEncodeRendersEveryFrameAndWritesNothing) {

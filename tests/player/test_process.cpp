@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -141,6 +142,18 @@ std::vector<std::string> ProbeStreams(const std::string& path, const std::string
   std::istringstream text(probe.out);
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   return lines;
+}
+
+std::string ProbeValue(const std::vector<std::string>& lines, const std::string& key, int nth) {
+  for (const std::string& line : lines) {
+    if (line.starts_with(key + "=") && nth-- == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace orvalune::player::testing

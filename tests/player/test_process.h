@@ -64,4 +64,11 @@ void WriteWav(const std::string& path, int sampleRate, int channels,
 // default writer, e.g. {"codec_name=h264", ...}, for one stream selector.
 std::vector<std::string> ProbeStreams(const std::string& path, const std::string& entries);
 
+// The value of key in such lines (the nth of them that has it), or "" if
+// absent.
+std::string ProbeValue(const std::vector<std::string>& lines, const std::string& key, int nth = 0);
+
+// A whole file's bytes; empty if it cannot be read.
+std::string ReadFile(const std::string& path);
+
 }  // namespace orvalune::player::testing
