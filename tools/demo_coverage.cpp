@@ -6,7 +6,7 @@
 // well the demo's sections walk through the visuals and of the host
 // spectrum's rule.
 //
-//   demo_coverage [INPUT | --playlist LIST [--cache FILE]] [--fps N]
+//   demo_coverage [INPUT | --playlist LIST [--cache FILE] | --tints FILE] [--fps N]
 //                 [--mapping RULE] [--brightness] [--row NAME] [--events]
 //                 [--trace SECONDS]
 //   demo_coverage --tune [--mapping RULE]
@@ -19,7 +19,9 @@
 // warp=W, exponent=P, gain=G, tilt=T (the fields of SpectrumMapping; those
 // left out keep the player's values).  --brightness also renders every
 // sixth frame at 160x90 to correlate its brightness with the loudness.
-// --row prints the summary once more as one table row named NAME.
+// --row prints the summary once more as one table row named NAME.  --tints
+// runs the demo with the tints in FILE (25 lines of tilt, bed, air and mid)
+// in place of its own.
 //
 // --onsets reports how much of a sudden noise the first two frames after it
 // show.
@@ -64,6 +66,7 @@ struct Options {
   std::string input;     // empty: the demo
   std::string playlist;  // a list of files instead of input
   std::string cache;
+  std::string tints;  // a table of tints for the demo instead of its own
   int fps = 60;
   SpectrumMapping mapping;
   bool brightness = false;
@@ -122,6 +125,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.playlist = argv[++i];
     } else if (arg == "--cache" && i + 1 < argc) {
       options.cache = argv[++i];
+    } else if (arg == "--tints" && i + 1 < argc) {
+      options.tints = argv[++i];
     } else if (arg == "--row" && i + 1 < argc) {
       options.row = argv[++i];
     } else if (arg == "--trace" && i + 1 < argc) {
@@ -185,6 +190,37 @@ class PlaylistSource final : public SampleSource {
   std::unique_ptr<SampleSource> current_;
   std::vector<Track> tracks_;
 };
+
+// The demo with other tints, to try a table before it goes into the code.
+class TintedDemo final : public SampleSource {
+ public:
+  explicit TintedDemo(std::vector<DemoTint> tints) : tints_(std::move(tints)) {}
+  Result<size_t> Read(size_t count, std::vector<float>& left, std::vector<float>& right) override {
+    const auto take = static_cast<size_t>(std::min<uint64_t>(count, DemoLengthSamples() - at_));
+    for (size_t i = 0; i < take; ++i, ++at_) {
+      float l, r;
+      DemoSample(at_, l, r, tints_);
+      left.push_back(l);
+      right.push_back(r);
+    }
+    return take;
+  }
+  std::optional<double> DurationSeconds() const override { return std::nullopt; }
+
+ private:
+  std::vector<DemoTint> tints_;
+  uint64_t at_ = 0;
+};
+
+// One tint a line: tilt, bed, air and mid levels.
+bool ReadTints(const std::string& path, std::vector<DemoTint>& tints) {
+  std::ifstream in(path);
+  DemoTint tint;
+  while (in >> tint.bedTilt >> tint.bedLevel >> tint.airLevel >> tint.midLevel) {
+    tints.push_back(tint);
+  }
+  return tints.size() == static_cast<size_t>(DemoSlotCount);
+}
 
 // A decoded playlist kept as interleaved stereo floats, mapped from a file.
 class CachedSource final : public SampleSource {
@@ -280,6 +316,11 @@ std::vector<Track> CachedTracks(const std::string& cache) {
   }
   return tracks;
 }
+
+constexpr const char* OverlayNames[] = {
+    "SparkField", "PaletteOrbs", "CometStreaks", "ZigzagRails",       "HelixDots",
+    "RingGate",   "WallBlocks",  "GridPatches",  "TumblingOctahedra", "HaloRings",
+};
 
 // Shares of frames, a frame split between two things by their fade weights.
 struct Shares {
@@ -521,11 +562,14 @@ void Trace(double time, const SpectrumAnalyzer& a) {
 
 // The search behind the demo's tints.  A tint adds its noises on top of the
 // untinted track, so the track and each noise are made once and mixed per
-// candidate.  A candidate is judged on a fresh analyser over its own slot
-// and the one before (the smoothed measures forget older audio within a
-// slot): which pattern the selector would choose at the slot's end, and
-// which schemes the colouring would choose during it.  Each slot takes the
-// candidate that shows the most not yet seen, the quietest among equals.
+// candidate.  The slots are chosen in order, each carrying on from the
+// analyser and the scheme fade that the slots chosen before it left, as the
+// flight does: a candidate is judged on its own slot by which pattern the
+// selector would choose at the slot's end, which schemes the colouring
+// shows during it and which overlays (of those whose triggers read only the
+// analyser and the two flags) it triggers for three seconds or more.  Each slot
+// takes the candidate that shows the most not yet seen, the quietest among
+// equals.
 class TintSearch {
  public:
   static constexpr double SlotSeconds = 910.0 / 180.0;
@@ -536,7 +580,7 @@ class TintSearch {
   void Run() {
     Prepare();
     std::vector<DemoTint> tints(DemoTints().begin(), DemoTints().end());
-    std::set<std::string> patterns{"CrossedSpirals"}, schemes{"TrailScheme", "SolidLayers"};
+    std::set<std::string> patterns{"CrossedSpirals"}, schemes{"TrailScheme"}, overlays;
     std::vector<DemoTint> candidates;
     for (float tilt : BedTilts) {
       for (float bed : {0.0f, 0.005f, 0.01f, 0.02f, 0.04f, 0.08f, 0.16f}) {
@@ -548,9 +592,15 @@ class TintSearch {
         }
       }
     }
+    State state;
     std::printf("constexpr std::array<DemoTint, DemoSlotCount> Tints = {{\n");
     for (int slot = 0; slot < DemoSlotCount; ++slot) {
       if (slot == SilentSlot) {
+        tints[slot] = {1.0f, 0.0f, 0.0f, 0.0f};
+        Outcome outcome = Evaluate(tints, slot, state);
+        state = outcome.after;
+        schemes.insert(outcome.schemes.begin(), outcome.schemes.end());
+        overlays.insert(outcome.overlays.begin(), outcome.overlays.end());
         std::printf("    // slot %d: silence\n    {1.0f, 0.0f, 0.0f, 0.0f},\n", slot);
         continue;
       }
@@ -559,35 +609,82 @@ class TintSearch {
       Outcome bestOutcome;
       for (const DemoTint& candidate : candidates) {
         tints[slot] = candidate;
-        const Outcome outcome = Evaluate(tints, slot);
+        Outcome outcome = Evaluate(tints, slot, state);
         double score = patterns.count(outcome.pattern) ? 0.0 : 10.0;
         for (const std::string& scheme : outcome.schemes) score += schemes.count(scheme) ? 0 : 6;
+        for (const std::string& overlay : outcome.overlays)
+          score += overlays.count(overlay) ? 0 : 4;
         score -= 10.0 * (candidate.bedLevel + candidate.airLevel + candidate.midLevel);
         if (score > bestScore) {
           bestScore = score;
           best = candidate;
-          bestOutcome = outcome;
+          bestOutcome = std::move(outcome);
         }
       }
       tints[slot] = best;
+      state = bestOutcome.after;
       patterns.insert(bestOutcome.pattern);
       schemes.insert(bestOutcome.schemes.begin(), bestOutcome.schemes.end());
+      overlays.insert(bestOutcome.overlays.begin(), bestOutcome.overlays.end());
       std::printf("    // slot %d: %s;", slot, bestOutcome.pattern.c_str());
       for (const std::string& scheme : bestOutcome.schemes) std::printf(" %s", scheme.c_str());
       std::printf("\n    {%.1ff, %.3ff, %.3ff, %.3ff},\n", best.bedTilt, best.bedLevel,
                   best.airLevel, best.midLevel);
       std::fflush(stdout);
     }
-    std::printf("}};\n// expected: %zu patterns, %zu schemes\n", patterns.size(), schemes.size());
+    std::printf("}};\n// expected: %zu patterns, %zu schemes; triggered:", patterns.size(),
+                schemes.size());
+    for (const std::string& overlay : overlays) std::printf(" %s", overlay.c_str());
+    std::printf("\n");
   }
 
  private:
   static constexpr float BedTilts[] = {0.6f, 1.0f, 1.4f, 2.0f};
 
+  // What a slot hands on to the next.
+  struct State {
+    SpectrumAnalyzer analyzer;
+    ColorScheme fromScheme = TrailScheme, toScheme = TrailScheme;
+    float schemeFade = 0.0f;
+    bool patternRowFlag = false;
+  };
   struct Outcome {
     std::string pattern;
     std::set<std::string> schemes;
+    std::set<std::string> overlays;  // triggered for three seconds or more
+    State after;
   };
+
+  // The overlays whose triggers read only the analyser and the two flags
+  // of the colouring and the pattern choice, held this frame.
+  static void Triggered(const SpectrumAnalyzer& a, const State& state, int32_t columnFlag,
+                        std::map<std::string, int>& frames) {
+    const float* la = a.levelAverage;
+    const float* pT = a.peakTrail;
+    // An undefined ratio triggers, as the director's comparisons do.
+    auto below = [](double top, double bottom, double limit) {
+      return bottom == 0.0 || top / bottom < limit;
+    };
+    if (below(la[6] + la[2], la[6] + la[5] + la[0] + la[2], 0.32)) ++frames["SparkField"];
+    if (below(la[0] + la[1], 2 * la[7] + la[0] + la[1], 0.25)) ++frames["PaletteOrbs"];
+    if (below(2 * la[4], 2 * la[4] + la[6] + la[2], 0.25)) ++frames["CometStreaks"];
+    if (pT[7] > 0.48f) ++frames["ZigzagRails"];
+    if (pT[3] + pT[7] > 0 && pT[3] / (pT[3] + pT[7]) + 0.25 * columnFlag > 0.7) {
+      ++frames["HelixDots"];
+    }
+    if (pT[1] - 0.15 * state.patternRowFlag < 0.25) ++frames["RingGate"];
+    if (below(pT[1], 2 * pT[2], 0.4)) ++frames["GridPatches"];
+    // A flight starts on a single frame of its trigger and then runs on:
+    // it needs the comets, the rails and the halo rings (the mid band) quiet.
+    const double r = pT[2] > 0 ? pT[1] / (2.0 * pT[2]) : 0.0;
+    const bool midBand = a.splitPointAvg[1] < 0.39f && r > 0.51;
+    const bool comets = below(2 * la[4], 2 * la[4] + la[6] + la[2], 0.25);
+    const double power = a.peakPower[4];
+    if (!midBand && !state.patternRowFlag && !comets && pT[7] <= 0.48f && power > 0 &&
+        power / (pT[4] + power) > 0.4) {
+      frames["TumblingOctahedra"] += 180;
+    }
+  }
 
   // The untinted track and each tint's noise at unit level.
   void Prepare() {
@@ -610,56 +707,78 @@ class TintSearch {
     for (float tilt : BedTilts) noise({tilt, 1.0f, 0.0f, 0.0f}, beds_[tilt]);
   }
 
-  float Mixed(const std::vector<DemoTint>& tints, uint64_t position, bool right) {
-    const auto slot = std::min<size_t>(static_cast<size_t>(position / (SlotSeconds * SampleRate)),
-                                       tints.size() - 1);
-    const float base = right ? baseRight_[position] : baseLeft_[position];
-    if (slot == SilentSlot) return base;
-    const DemoTint& t = tints[slot];
-    return base + t.bedLevel * beds_[t.bedTilt][position] + t.airLevel * air_[position] +
-           t.midLevel * mids_[position];
-  }
-
-  Outcome Evaluate(const std::vector<DemoTint>& tints, int slot) {
-    SpectrumAnalyzer analyzer;
-    const int first = std::max(0, slot - 1);
-    const auto begin = static_cast<uint64_t>(first * SlotSeconds * SampleRate);
-    const auto end =
-        std::min(static_cast<uint64_t>((slot + 1) * SlotSeconds * SampleRate), DemoLengthSamples());
-    const int size = spectrum_.windowSize();
-    std::vector<float> left(end - begin + size), right(left.size());
-    for (size_t i = 0; i < left.size(); ++i) {
-      const int64_t position = static_cast<int64_t>(begin + i) - size;
-      left[i] = position < 0 ? 0.0f : Mixed(tints, static_cast<uint64_t>(position), false);
-      right[i] = position < 0 ? 0.0f : Mixed(tints, static_cast<uint64_t>(position), true);
-    }
-    Outcome outcome;
-    OrvaluneAudioFrame frame{};
-    const uint64_t frames = (end - begin) * 60 / SampleRate;
-    for (uint64_t f = 0; f < frames; ++f) {
-      const uint64_t at = f * SampleRate / 60;
-      spectrum_.Compute(&left[at], frame.spectrum[0]);
-      spectrum_.Compute(&right[at], frame.spectrum[1]);
-      analyzer.Analyze(&frame.spectrum[0][0]);
-      for (int tick = 0; tick < 3; ++tick) analyzer.Tick();  // 60 fps settles at 3 ticks
-      const double time = static_cast<double>(begin) / SampleRate + f / 60.0;
-      if (time >= slot * SlotSeconds + 1.5 && f % 60 == 0) {
-        probe_.fromScheme = nullptr;
-        probe_.toScheme = nullptr;
-        probe_.ChooseScheme(analyzer);
-        outcome.schemes.insert(SchemeName(probe_.toScheme));
+  // Samples from..to of both sides with the tints; positions before 0 are
+  // silence.
+  void Mix(const std::vector<DemoTint>& tints, int64_t from, int64_t to, std::vector<float>& left,
+           std::vector<float>& right) {
+    left.assign(static_cast<size_t>(to - from), 0.0f);
+    right.assign(left.size(), 0.0f);
+    const auto slotLength = static_cast<int64_t>(SlotSeconds * SampleRate);
+    for (int64_t p = std::max<int64_t>(from, 0); p < to;) {
+      const auto slot = std::min<size_t>(static_cast<size_t>(p / slotLength), tints.size() - 1);
+      const int64_t stop =
+          slot + 1 == tints.size() ? to : std::min(to, static_cast<int64_t>(slot + 1) * slotLength);
+      const DemoTint& t = tints[slot];
+      const bool silent = static_cast<int>(slot) == SilentSlot;
+      const std::vector<float>& bed = beds_[t.bedTilt];
+      for (; p < stop; ++p) {
+        const auto i = static_cast<size_t>(p - from), at = static_cast<size_t>(p);
+        const float noise =
+            silent ? 0.0f : t.bedLevel * bed[at] + t.airLevel * air_[at] + t.midLevel * mids_[at];
+        left[i] = baseLeft_[at] + noise;
+        right[i] = baseRight_[at] + noise;
       }
     }
-    outcome.pattern = PatternTable[PatternTableRow(analyzer.smoothnessAvg[0])]
-                                  [PatternTableColumn(analyzer.smoothnessAvg[2])]
-                                      ->name;
+  }
+
+  Outcome Evaluate(const std::vector<DemoTint>& tints, int slot, const State& before) {
+    const auto begin = static_cast<int64_t>(slot * SlotSeconds * SampleRate);
+    const auto end = std::min(static_cast<int64_t>((slot + 1) * SlotSeconds * SampleRate),
+                              static_cast<int64_t>(DemoLengthSamples()));
+    const int size = spectrum_.windowSize();
+    const int64_t step = SampleRate / 60;
+    const int64_t firstFrame = (begin + step - 1) / step;
+    Mix(tints, firstFrame * step - size, end, left_, right_);
+    Outcome outcome;
+    outcome.after = before;
+    State& state = outcome.after;
+    OrvaluneAudioFrame frame{};
+    std::map<std::string, int> triggered;
+    for (int64_t f = firstFrame; f * step < end; ++f) {
+      const auto at = static_cast<size_t>((f - firstFrame) * step);
+      spectrum_.Compute(&left_[at], frame.spectrum[0]);
+      spectrum_.Compute(&right_[at], frame.spectrum[1]);
+      state.analyzer.Analyze(&frame.spectrum[0][0]);
+      for (int tick = 0; tick < 3; ++tick) {  // 60 fps settles at 3 ticks
+        state.analyzer.Tick();
+        probe_.fromScheme = state.fromScheme;
+        probe_.toScheme = state.toScheme;
+        probe_.schemeFade = state.schemeFade;
+        probe_.Tick(state.analyzer);
+        state.fromScheme = probe_.fromScheme;
+        state.toScheme = probe_.toScheme;
+        state.schemeFade = probe_.schemeFade;
+      }
+      Triggered(state.analyzer, state, probe_.SchemeColumnFlag, triggered);
+      outcome.schemes.insert(SchemeName(state.fromScheme));
+      if (state.toScheme != state.fromScheme && state.schemeFade > 0.0f) {
+        outcome.schemes.insert(SchemeName(state.toScheme));
+      }
+    }
+    for (const auto& [name, count] : triggered) {
+      if (count >= 180) outcome.overlays.insert(name);
+    }
+    const SpectrumAnalyzer& analyzer = state.analyzer;
+    const int row = PatternTableRow(analyzer.smoothnessAvg[0]);
+    outcome.pattern = PatternTable[row][PatternTableColumn(analyzer.smoothnessAvg[2])]->name;
+    state.patternRowFlag = row > 2;
     return outcome;
   }
 
   HostSpectrum& spectrum_;
-  std::vector<float> baseLeft_, baseRight_, air_, mids_;
+  std::vector<float> baseLeft_, baseRight_, air_, mids_, left_, right_;
   std::map<float, std::vector<float>> beds_;
-  static MeshColoring probe_;  // only its scheme choice is used
+  static MeshColoring probe_;  // only its scheme scheduling is used
 };
 
 MeshColoring TintSearch::probe_;
@@ -709,11 +828,12 @@ void MeasureOnsets(HostSpectrum& spectrum) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: demo_coverage [INPUT | --playlist LIST [--cache FILE]] [--fps N] "
-                 "[--mapping RULE] [--brightness] [--row NAME] [--events] [--trace SECONDS]\n"
-                 "       demo_coverage --tune [--mapping RULE]\n"
-                 "       demo_coverage --onsets [--mapping RULE]\n");
+    std::fprintf(
+        stderr,
+        "usage: demo_coverage [INPUT | --playlist LIST [--cache FILE] | --tints FILE] [--fps N] "
+        "[--mapping RULE] [--brightness] [--row NAME] [--events] [--trace SECONDS]\n"
+        "       demo_coverage --tune [--mapping RULE]\n"
+        "       demo_coverage --onsets [--mapping RULE]\n");
     return 2;
   }
   auto spectrum = HostSpectrum::Create(options.mapping);
@@ -749,7 +869,17 @@ int main(int argc, char** argv) {
     playlist = files.get();
     source = std::move(files);
   } else if (options.input.empty()) {
-    source = OpenDemoTrack();
+    if (options.tints.empty()) {
+      source = OpenDemoTrack();
+    } else {
+      std::vector<DemoTint> tints;
+      if (!ReadTints(options.tints, tints)) {
+        std::fprintf(stderr, "demo_coverage: %s does not hold %d tints\n", options.tints.c_str(),
+                     DemoSlotCount);
+        return 1;
+      }
+      source = std::make_unique<TintedDemo>(std::move(tints));
+    }
     tracks.push_back({"demo", 0, DemoLengthSamples()});
   } else {
     auto opened = OpenAudioFile(options.input);
@@ -912,13 +1042,12 @@ int main(int argc, char** argv) {
   if (!options.row.empty()) {
     double leastOverlay = 1.0;
     std::string leastName = "-";
-    for (const auto& [name, w] : overlays.shares.weight) {
+    for (const char* name : OverlayNames) {
       if (overlays.shares.Share(name) < leastOverlay) {
         leastOverlay = overlays.shares.Share(name);
         leastName = name;
       }
     }
-    if (overlays.shares.weight.size() < 10) leastOverlay = 0.0;
     const auto [largest, largestShare] = patterns.shares.Largest();
     const auto [largestScheme, largestSchemeShare] = schemes.shares.Largest();
     std::printf(
