@@ -159,58 +159,59 @@ constexpr std::array<Section, 10> Arrangement = {{
 }};
 
 // One tint per slot, as `demo_coverage --tune` found them, with the pattern
-// and schemes it expects each slot to bring; the slot of the silence is
-// silent whatever its tint.
+// and schemes it expects each slot to bring (three changed after trying the
+// whole demo with `--tints`: two for a brighter opening, one for the
+// tumbling octahedra); the slot of the silence is silent whatever its tint.
 constexpr std::array<DemoTint, DemoSlotCount> Tints = {{
-    // slot 0: DenseRings; ColumnSweep DriftingBlend PulsedColumns SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.050f},
-    // slot 1: GlowCheckerboard; PairedMixes RandomCells
-    {1.0f, 0.000f, 0.000f, 0.050f},
-    // slot 2: DiamondWeave; DiagonalBands SolidLayers
-    {1.0f, 0.080f, 0.000f, 0.020f},
-    // slot 3: ChordRings; SolidLayers
+    // slot 0: chosen by trying the whole demo, for a brighter opening
+    {0.6f, 0.010f, 0.100f, 0.000f},
+    // slot 1: Herringbone; ColumnSweep DiagonalBands DriftingBlend SwayingStripes
+    {0.6f, 0.080f, 0.100f, 0.200f},
+    // slot 2: chosen by trying the whole demo, for a brighter opening
+    {0.6f, 0.080f, 0.100f, 0.200f},
+    // slot 3: DenseRings; DiagonalBands DriftingBlend PulsedColumns
+    {0.6f, 0.020f, 0.100f, 0.020f},
+    // slot 4: BeaconGrid; DiagonalBands SolidLayers
+    {0.6f, 0.005f, 0.000f, 0.000f},
+    // slot 5: PaneGrid; DiagonalBands RandomCells SolidLayers
+    {1.4f, 0.160f, 0.000f, 0.200f},
+    // slot 6: GlowCheckerboard; RandomCells SolidLayers
+    {1.4f, 0.160f, 0.000f, 0.000f},
+    // slot 7: CrossedBoxes; DiagonalBands SolidLayers
+    {0.6f, 0.160f, 0.000f, 0.000f},
+    // slot 8: DiamondWeave; DiagonalBands SolidLayers
+    {1.0f, 0.080f, 0.000f, 0.050f},
+    // slot 9: SpiralLines; DiagonalBands SolidLayers
+    {0.6f, 0.080f, 0.100f, 0.000f},
+    // slot 10: BrickWall; DiagonalBands
+    {1.0f, 0.080f, 0.000f, 0.000f},
+    // slot 11: LengthwiseLines; DiagonalBands
+    {0.6f, 0.040f, 0.000f, 0.100f},
+    // slot 12: TripleBands; DiagonalBands SolidLayers
     {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 4: LengthwiseLines; Checkerboards PulsedColumns RandomCells
-    {1.0f, 0.080f, 0.000f, 0.200f},
-    // slot 5: LinkedRings; RandomCells SolidLayers
-    {0.6f, 0.020f, 0.000f, 0.000f},
-    // slot 6: BeaconGrid; SolidLayers
+    // slot 13: Meander; DiagonalBands SolidLayers
+    {1.0f, 0.000f, 0.100f, 0.100f},
+    // slot 14: GlowCells; DiagonalBands SolidLayers
+    {1.0f, 0.080f, 0.030f, 0.020f},
+    // slot 15: BeaconGrid; SolidLayers
     {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 7: PaneGrid; SolidLayers
-    {1.0f, 0.020f, 0.000f, 0.020f},
-    // slot 8: BeaconGrid; SolidLayers
+    // slot 16: DiamondLattice; DiagonalBands SolidLayers
+    {0.6f, 0.160f, 0.000f, 0.000f},
+    // slot 17: chosen by trying the whole demo, which brings TumblingOctahedra
+    {0.6f, 0.020f, 0.100f, 0.200f},
+    // slot 18: DenseRings; PairedMixes RandomCells SolidLayers
     {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 9: BeaconGrid; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 10: BrickWall; SolidLayers
-    {1.0f, 0.020f, 0.100f, 0.000f},
-    // slot 11: DenseRings; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 12: DenseRings; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 13: Herringbone; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 14: GlowCells; SolidLayers
-    {0.6f, 0.020f, 0.000f, 0.000f},
-    // slot 15: Meander; SolidLayers
-    {0.6f, 0.020f, 0.000f, 0.020f},
-    // slot 16: SpiralLines; SolidLayers
-    {1.0f, 0.000f, 0.000f, 0.020f},
-    // slot 17: DiamondLattice; DiagonalBands SolidLayers
-    {0.6f, 0.040f, 0.000f, 0.000f},
-    // slot 18: ChordRings; DiagonalBands
-    {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 19: BeaconGrid; SolidLayers
+    // slot 19: LinkedRings; RandomCells SolidLayers
     {1.0f, 0.000f, 0.000f, 0.000f},
     // slot 20: silence
     {1.0f, 0.0f, 0.0f, 0.0f},
-    // slot 21: DiamondWeave; SolidLayers
+    // slot 21: DenseRings; SolidLayers
     {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 22: CrossedBoxes; DiagonalBands
-    {0.6f, 0.040f, 0.000f, 0.000f},
-    // slot 23: DiamondWeave; SolidLayers
+    // slot 22: DenseRings; SolidLayers
     {1.0f, 0.000f, 0.000f, 0.000f},
-    // slot 24: DenseRings; SolidLayers
+    // slot 23: GlowCheckerboard; SolidLayers
+    {1.0f, 0.000f, 0.000f, 0.000f},
+    // slot 24: GlowCheckerboard; SolidLayers
     {1.0f, 0.000f, 0.000f, 0.000f},
 }};
 

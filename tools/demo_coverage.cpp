@@ -1032,6 +1032,15 @@ int main(int argc, char** argv) {
     for (size_t t = 0; t < order.size(); ++t) order[t] = t;
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return each[a].first < each[b].first; });
+    // Each slot of 5 s, for the demo's opening.
+    std::printf("  mean brightness of each 5 s:");
+    for (size_t from = 0; from < light.brightness.size(); from += 50) {
+      double total = 0;
+      const size_t to = std::min(light.brightness.size(), from + 50);
+      for (size_t i = from; i < to; ++i) total += light.brightness[i];
+      std::printf(" %.3f", total / static_cast<double>(to - from));
+    }
+    std::printf("\n");
     std::printf("  track loudness (dB RMS) and mean brightness, quietest first:\n");
     for (size_t t : order) {
       const std::string& name = tracks[t].name;
