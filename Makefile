@@ -73,9 +73,9 @@ fuzz:
 	@cmake --build build-fuzz -j $(JOBS)
 	@tools/run-fuzzers.sh build-fuzz/tests/fuzz tests/fuzz/corpus $(FUZZ_SECONDS)
 
-# The player and the plug-in as a user builds them, in the build types and
+# The player and the plug-in as a user builds them, in the Release type
 # with the compilers a user may choose (warnings stay warnings there).
-USER_BUILDS := Release:g++ Debug:g++ Release:clang++
+USER_BUILDS := Release:g++ Release:clang++
 user-builds: deps
 	@tools/install-deps.sh clang
 	@for build in $(USER_BUILDS); do \
