@@ -1,6 +1,6 @@
 #include "clock_pace.h"
 
-#include "host/frame_driver.h"
+#include "host/frame_clock.h"
 #include "virtual_clock.h"
 
 namespace orvalune::tools {

@@ -98,19 +98,17 @@ SwayWaves QuietSwayWaves(SwayWaves waves) {
   return {2.0 * waves.s7, 2.0 * waves.s9};
 }
 
-TunnelControls CameraSignals::Advance(FramePhases& phases, const SpectrumAnalyzer& analyzer,
-                                      int32_t ticks, int32_t midBandFlag,
-                                      int32_t overlayQuietFlag) {
+void CameraSignals::AdvanceRollAndDrive(const SpectrumAnalyzer& analyzer, int32_t ticks) {
+  AdvanceRoll(*this, analyzer, ticks);
+  AdvanceDrive(*this, DriveTarget(analyzer), ticks);
+}
+
+TunnelControls CameraSignals::Steer(const FramePhases& phases, const SpectrumAnalyzer& analyzer,
+                                    int32_t ticks, int32_t midBandFlag, int32_t overlayQuietFlag) {
   TunnelControls controls;
 
-  AdvanceRoll(*this, analyzer, ticks);
   const float rollEnvelope = RollEnvelope(roll, rollKick);
   controls.profileTwist = static_cast<float>(Frac(0.5 * roll + 0.918f));
-
-  AdvanceDrive(*this, DriveTarget(analyzer), ticks);
-
-  AdvanceTravelPhase(phases, drive, ticks);
-  AdvanceShapePhase(phases, analyzer.splitPoint[3], roll, ticks);
   controls.speed = static_cast<float>(drive * static_cast<double>(0.002f));
   controls.shapePhase = phases.shapePhase;
 

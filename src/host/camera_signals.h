@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "audio/spectrum_analyzer.h"
-#include "host/frame_driver.h"
+#include "host/frame_phases.h"
 #include "tunnel/tunnel.h"
 
 namespace orvalune {
@@ -21,17 +21,22 @@ struct CameraSignals {
   float wobbleY = 0.0f;
   int32_t LowDriveFlag = 0;  // 1 while the drive target is low; read by the overlays
 
-  // The frame driver's start values, set by Initialize.
+  // The start values, set by Initialize.
   void SetStartValues();
 
   // Runs at the very start of every frame, before the clock.
   void AdvanceWarmUp();
 
-  // Roll, drive, the travel and shape phases, and the eleven steering values
-  // of this frame's tunnel ticks.  midBandFlag and overlayQuietFlag are the
-  // overlay director's from the previous frame.
-  TunnelControls Advance(FramePhases& phases, const SpectrumAnalyzer& analyzer, int32_t ticks,
-                         int32_t midBandFlag, int32_t overlayQuietFlag);
+  // The roll and the drive of this frame, and LowDriveFlag.  The travel and
+  // shape phases follow them.
+  void AdvanceRollAndDrive(const SpectrumAnalyzer& analyzer, int32_t ticks);
+
+  // Smooths the wobble toward this frame's sway and returns the eleven
+  // steering values of this frame's tunnel ticks, from the phases as they
+  // have just advanced.  midBandFlag and overlayQuietFlag are the overlay
+  // director's from the previous frame.
+  TunnelControls Steer(const FramePhases& phases, const SpectrumAnalyzer& analyzer, int32_t ticks,
+                       int32_t midBandFlag, int32_t overlayQuietFlag);
 };
 
 // Strength of the running roll's turn: ramps in over the first quarter of

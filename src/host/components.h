@@ -6,19 +6,12 @@
 
 #include "audio/spectrum_analyzer.h"
 #include "coloring/mesh_coloring.h"
-#include "host/camera_signals.h"
 #include "host/frame_driver.h"
 #include "overlays/overlay_director.h"
 #include "patterns/pattern_selector.h"
 #include "tunnel/tunnel.h"
 
 namespace orvalune {
-
-struct FrameDriver {
-  FrameClock clock;
-  FramePhases phases;
-  CameraSignals camera;
-};
 
 extern FrameDriver Driver;
 extern OverlayObjects Overlays;

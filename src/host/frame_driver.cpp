@@ -1,40 +1,81 @@
+// Render: one frame, top to bottom.  Time passes only here: every component
+// runs its per-tick step once per tick of the frame, then its per-frame
+// step, in the order below; a frame without ticks still runs every
+// per-frame step.
 #include "host/frame_driver.h"
 
-#include "raster/scalar_math.h"
+#include "host/components.h"
+#include "host/module_info.h"
+#include "platform/millisecond_clock.h"
+#include "raster/banded_drawing.h"
+#include "raster/draw_primitives.h"
+#include "raster/frame_target.h"
 
 namespace orvalune {
 
 namespace {
 
-float WrapPhase(double phase) { return static_cast<float>(Frac(phase)); }
+// What the analyser hears when a host passes no audio record: silence.
+constexpr AudioFrame Silence{};
 
 }  // namespace
 
-void AdvanceClock(FrameClock& clock, uint32_t milliseconds) {
-  const auto now = static_cast<int32_t>(milliseconds % 1000u);
-  const int32_t difference = clock.lastReading == 0 ? 0 : (now - clock.lastReading + 1000) % 1000;
-  clock.lastReading = now;
-  clock.tickTarget = difference / 4;
-  if (clock.tickTarget > clock.ticks + 1) {
-    ++clock.ticks;
-  } else if (clock.tickTarget < clock.ticks - 1) {
-    --clock.ticks;
-  }
-}
+int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+               const AudioFrame* frame) {
+  FrameDriver& driver = Driver;
 
-void AdvanceMainPhase(FramePhases& phases, int32_t ticks) {
-  phases.mainPhase = WrapPhase(phases.mainPhase + ticks * static_cast<double>(0.00004f));
-}
+  // The camera's warm-up, then the clock: this frame's ticks.
+  driver.camera.AdvanceWarmUp();
+  AdvanceClock(driver.clock, ReadMilliseconds());
+  const int32_t ticks = driver.clock.ticks;
 
-void AdvanceTravelPhase(FramePhases& phases, float drive, int32_t ticks) {
-  const float speed = static_cast<float>(drive * static_cast<double>(0.002f));
-  phases.travelPhase = WrapPhase(phases.travelPhase + speed * 12.0 * 0.1f * ticks);
-}
+  // The host's frame, cleared to black.  A large frame drawn by primitives
+  // that draw in bands is cleared band by band instead, each band just
+  // before its calls are drawn, when the drawing finishes below.
+  CurrentFrame.Set(pixels, width, height, pitch);
+  BeginBandedDrawing(BandRowsFor(CurrentFrame, CurrentDrawPrimitives()), /*clearFirst=*/true);
 
-void AdvanceShapePhase(FramePhases& phases, float splitPoint3, float roll, int32_t ticks) {
-  double step = (3.0 * splitPoint3 + 0.1f) * ticks * 0.00018f;
-  if (roll != 0.0f) step *= 0.3333333333333333;
-  phases.shapePhase = WrapPhase(phases.shapePhase + step);
+  // The camera and the phases, from the analyser and the overlay director's
+  // two flags as the previous frame left them: roll and drive; the travel
+  // phase follows the drive, the shape phase the high band's split point;
+  // then the wobble and the steering values of this frame's tunnel ticks.
+  AdvanceMainPhase(driver.phases, ticks);
+  driver.camera.AdvanceRollAndDrive(Analyzer, ticks);
+  AdvanceTravelPhase(driver.phases, driver.camera.drive, ticks);
+  AdvanceShapePhase(driver.phases, Analyzer.splitPoint[3], driver.camera.roll, ticks);
+  const TunnelControls controls = driver.camera.Steer(
+      driver.phases, Analyzer, ticks, Director.MidBandFlag, Director.OverlayQuietFlag);
+  const float travelPhase = driver.phases.travelPhase;
+
+  // The analyser hears this frame's spectrum, both channels, then ticks.
+  Analyzer.Analyze(&(frame != nullptr ? frame : &Silence)->spectrum[0][0]);
+  for (int32_t t = 0; t < ticks; ++t) Analyzer.Tick();
+
+  // The tunnel grows and steers, then samples and projects this frame's
+  // mesh.
+  for (int32_t t = 0; t < ticks; ++t) TheTunnel.Tick(controls);
+  TheTunnel.BuildMesh(1.0f, travelPhase);
+
+  // The mesh colouring moves its schemes, then fills the colour grid.
+  for (int32_t t = 0; t < ticks; ++t) Coloring.Tick(Analyzer);
+  Coloring.Paint(Analyzer, travelPhase);
+
+  // The pattern selector moves its choice and cross-fade, then draws the
+  // mesh's wires.
+  for (int32_t t = 0; t < ticks; ++t) Patterns.Tick(Analyzer);
+  Patterns.Draw(travelPhase, TheTunnel.ProjectedGrid, Coloring.MeshColorGrid);
+
+  // The overlay director runs its triggers, then draws the overlays over
+  // the wires, with the flags this frame's steps above have left.
+  for (int32_t t = 0; t < ticks; ++t) Director.Tick(Overlays, Analyzer);
+  const OverlayFlags overlayFlags{driver.camera.LowDriveFlag, Coloring.SchemeColumnFlag,
+                                  Patterns.PatternRowFlag, Patterns.PatternGroupFlag};
+  Director.Draw(Overlays, overlayFlags,
+                {Analyzer, TheTunnel, Coloring.MeshColorGrid, Coloring.palette, travelPhase});
+
+  // Whatever was queued for the bands is drawn now.
+  FinishBandedDrawing();
+  return 1;
 }
 
 }  // namespace orvalune

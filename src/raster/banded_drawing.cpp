@@ -185,8 +185,8 @@ constexpr bool CanDrawInBands = false;
 
 }  // namespace
 
-int32_t BandRowsFor(const FrameTarget& frame) {
-  if (!frame.HasArea()) return 0;
+int32_t BandRowsFor(const FrameTarget& frame, const DrawPrimitives& primitives) {
+  if (!primitives.drawsInBands || !frame.HasArea()) return 0;
   const int64_t rowBytes = static_cast<int64_t>(frame.pitch) * sizeof(uint32_t);
   if (rowBytes * frame.height < MinBandedFrameBytes) return 0;
   const int64_t rows = BandBytes / rowBytes;
@@ -216,14 +216,5 @@ void FinishBandedDrawing() {
   SetDrawPrimitives(queue.previous);
   queue.active = false;
 }
-
-void BeginFrameDrawing() {
-  const DrawPrimitives installed = CurrentDrawPrimitives();
-  const bool fast = installed.drawLine == FastPrimitives.drawLine &&
-                    installed.drawSprite == FastPrimitives.drawSprite;
-  BeginBandedDrawing(fast ? BandRowsFor(CurrentFrame) : 0, true);
-}
-
-void FinishFrameDrawing() { FinishBandedDrawing(); }
 
 }  // namespace orvalune

@@ -15,29 +15,25 @@
 
 #include <cstdint>
 
+#include "raster/draw_primitives.h"
 #include "raster/frame_target.h"
 
 namespace orvalune {
 
-// Rows per band for a frame, or 0 where drawing call by call is as fast:
-// frames that fit the cache anyway.
-int32_t BandRowsFor(const FrameTarget& frame);
+// Rows per band for a frame drawn by the given primitives, or 0 where
+// drawing call by call is the way: primitives that do not draw in bands, and
+// frames that fit the cache anyway, where it is as fast.
+int32_t BandRowsFor(const FrameTarget& frame, const DrawPrimitives& primitives);
 
 // Starts queueing DrawLine and DrawSprite calls into CurrentFrame, to be
 // drawn in bands of bandRows rows; with clearFirst, each band is blackened
 // just before its calls (as FrameTarget::Clear would have done first).
-// Without SIMD primitives to run plans on, it draws at once instead.
+// With no rows (or no SIMD plan runners) it draws at once instead, after
+// clearing the whole frame first when asked.
 void BeginBandedDrawing(int32_t bandRows, bool clearFirst);
 
 // Draws everything still queued and puts back the primitives that were
 // installed before.  A full queue is drawn on its own in between.
 void FinishBandedDrawing();
-
-// The start and end of a frame's drawing in Render: clears CurrentFrame and
-// draws in bands where that pays, that is for large frames drawn by the
-// fast primitives (a test's recording table, or the reference, sees every
-// call as it is made).
-void BeginFrameDrawing();
-void FinishFrameDrawing();
 
 }  // namespace orvalune

@@ -4,13 +4,22 @@
 
 namespace orvalune {
 
+namespace {
+#if defined(__SSE2__)
+constexpr bool FastDrawsInBands = true;
+#else
+constexpr bool FastDrawsInBands = false;  // the queued plans have no runner
+#endif
+constexpr DrawPrimitives FastTable{FastDrawLine, FastDrawSprite, FastDrawsInBands};
+}  // namespace
+
 constinit const DrawPrimitives ReferencePrimitives{ReferenceDrawLine, ReferenceDrawSprite};
-constinit const DrawPrimitives FastPrimitives{FastDrawLine, FastDrawSprite};
+constinit const DrawPrimitives FastPrimitives = FastTable;
 
 namespace {
 // Constant-initialised, so that components drawing from their constructors
 // (none do, but load order is not ours to rely on) already find a table.
-constinit DrawPrimitives installed{FastDrawLine, FastDrawSprite};
+constinit DrawPrimitives installed = FastTable;
 }  // namespace
 
 void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {

@@ -24,11 +24,17 @@ void DrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sp
 struct DrawPrimitives {
   void (*drawLine)(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1);
   void (*drawSprite)(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite);
+  // Whether a large frame may queue this table's calls and draw them band by
+  // band (banded_drawing.h): only where the queued plans are run by these
+  // very implementations.  A table that records calls or draws the
+  // reference sees every call as it is made.
+  bool drawsInBands = false;
 };
 
 // The plain implementations, the definition of every pixel.
 extern const DrawPrimitives ReferencePrimitives;
-// The SIMD implementations (the reference where the CPU has no SIMD path).
+// The SIMD implementations (the reference where the CPU has no SIMD path);
+// they draw large frames in bands where there is SIMD.
 extern const DrawPrimitives FastPrimitives;
 
 // Installs a table and returns the one it replaces.

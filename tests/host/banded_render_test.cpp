@@ -65,7 +65,7 @@ TEST(BandedRender, FramesEqualTheFramesDrawnCallByCall) {
   FrameTarget large;
   uint32_t pixel = 0;
   large.Set(&pixel, 1920, 1080, 1920 + 9);
-  ASSERT_GT(BandRowsFor(large), 0) << "the frames would not be banded";
+  ASSERT_GT(BandRowsFor(large, FastPrimitives), 0) << "the frames would not be banded";
 
   const uint64_t banded =
       hosttest::InFreshProcess([&] { return HashedFrames(FastPrimitives, frames); });

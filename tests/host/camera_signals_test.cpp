@@ -11,6 +11,17 @@
 namespace orvalune {
 namespace {
 
+// The camera's part of a frame, in the frame's order: roll and drive, the
+// travel and shape phases that follow them, then the steering values.
+TunnelControls CameraFrame(CameraSignals& camera, FramePhases& phases,
+                           const SpectrumAnalyzer& analyzer, int32_t ticks, int32_t midBand,
+                           int32_t overlayQuiet) {
+  camera.AdvanceRollAndDrive(analyzer, ticks);
+  AdvanceTravelPhase(phases, camera.drive, ticks);
+  AdvanceShapePhase(phases, analyzer.splitPoint[3], camera.roll, ticks);
+  return camera.Steer(phases, analyzer, ticks, midBand, overlayQuiet);
+}
+
 // A camera past its warm-up, at the start of the main phase, over an
 // analyser that the test shapes by hand.
 struct Camera {
@@ -24,7 +35,7 @@ struct Camera {
     phases.mainPhase = 0.0f;
   }
   TunnelControls Frame(int32_t ticks, int32_t midBand = 0, int32_t overlayQuiet = 0) {
-    return camera.Advance(phases, analyzer, ticks, midBand, overlayQuiet);
+    return CameraFrame(camera, phases, analyzer, ticks, midBand, overlayQuiet);
   }
 };
 
@@ -100,7 +111,7 @@ TEST(CameraSignals, NoRollDuringTheFirstNinetyFrames) {
   analyzer.level[8] = 1.0f;
   for (int frame = 1; frame <= 91; ++frame) {
     camera.AdvanceWarmUp();
-    camera.Advance(phases, analyzer, 0, 0, 0);
+    CameraFrame(camera, phases, analyzer, 0, 0, 0);
     EXPECT_EQ(camera.roll, frame <= 90 ? 0.0f : 0.001f) << "frame " << frame;
   }
   for (int frame = 0; frame < 20; ++frame) camera.AdvanceWarmUp();
@@ -407,7 +418,7 @@ TEST(CameraSignals, LongRunStaysFiniteAndInRange) {
     AdvanceMainPhase(phases, ticks);
     const int32_t midBand = (frame / 300) % 3 == 1;
     const int32_t quiet = (frame / 500) % 2;
-    const TunnelControls controls = camera.Advance(phases, analyzer, ticks, midBand, quiet);
+    const TunnelControls controls = CameraFrame(camera, phases, analyzer, ticks, midBand, quiet);
     music.Next(frame, bytes);
     analyzer.Analyze(&bytes[0][0]);
     for (int32_t t = 0; t < ticks; ++t) analyzer.Tick();

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/frame_driver.h"
+#include "host/frame_clock.h"
+#include "host/frame_phases.h"
 
 namespace orvalune {
 namespace {

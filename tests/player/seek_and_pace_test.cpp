@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "host/frame_driver.h"
+#include "host/frame_clock.h"
 #include "render_pace.h"
 #include "seek_worker.h"
 

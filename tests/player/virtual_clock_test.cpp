@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/frame_driver.h"
+#include "host/frame_clock.h"
 
 namespace orvalune::player {
 namespace {

@@ -92,13 +92,16 @@ TEST(BandedDrawingTest, OnlyFramesLargerThanTheCacheAreBanded) {
   FrameTarget frame;
   uint32_t pixel = 0;
   frame.Set(&pixel, 640, 480, 640);
-  EXPECT_EQ(BandRowsFor(frame), 0);
+  EXPECT_EQ(BandRowsFor(frame, FastPrimitives), 0);
   frame.Set(&pixel, 3840, 2160, 3840);
-  const int32_t rows = BandRowsFor(frame);
+  const int32_t rows = BandRowsFor(frame, FastPrimitives);
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, 2160 / 8) << "bands a fraction of the frame";
+  EXPECT_EQ(BandRowsFor(frame, ReferencePrimitives), 0) << "the reference draws every call";
+  const DrawPrimitives recorder{FastPrimitives.drawLine, FastPrimitives.drawSprite};
+  EXPECT_EQ(BandRowsFor(frame, recorder), 0) << "a table of its own sees every call";
   frame.Set(&pixel, 0, 2160, 3840);
-  EXPECT_EQ(BandRowsFor(frame), 0) << "nothing to draw";
+  EXPECT_EQ(BandRowsFor(frame, FastPrimitives), 0) << "nothing to draw";
 }
 
 }  // namespace
