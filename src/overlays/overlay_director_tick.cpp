@@ -48,22 +48,22 @@ void OverlayDirector::Tick(OverlayObjects& overlays, const SpectrumAnalyzer& ana
   const float* level = analyzer.level;
   const float* peak = analyzer.peak;
 
-  // 1.
+  // The comets fade in and out.
   AdvanceFade(overlays.cometStreaks.machine, CometStreaksFade);
 
-  // 2-4. The orbs wobble with the bass and drift along with the low peak.
+  // The orbs wobble with the bass and drift along with the low peak.
   PaletteOrbs& orbs = overlays.paletteOrbs;
   orbs.wobblePhase = WrapAbove(Advance(orbs.wobblePhase, (Wide(level[0]) + 0.3f) * 0.0004f));
   orbs.driftPhase = WrapAbove(Advance(orbs.driftPhase, (Wide(peak[1]) + 0.5f) * 0.0015f));
   AdvanceFade(orbs.machine, PaletteOrbsFade);
 
-  // 5-6. The sparks drift inward only while the mid peak is above about 0.17.
+  // The sparks drift inward only while the mid peak is above about 0.17.
   SparkField& sparks = overlays.sparkField;
   const double midDrive = (Wide(peak[2]) + 1.0) * peak[2] - 0.2f;
   sparks.flowPhase = AdvanceFraction(sparks.flowPhase, (midDrive > 0.0 ? midDrive : 0.0) * 0.008f);
   AdvanceFade(sparks.machine, SparkFieldFade);
 
-  // 7-9. The octahedra wander with the treble and spin with the side balance.
+  // The octahedra wander with the treble and spin with the side balance.
   // Their path's two sines run 5 and 4 times per unit of the phase, so a
   // whole unit less is the same place on it.
   TumblingOctahedra& octahedra = overlays.tumblingOctahedra;
@@ -72,7 +72,8 @@ void OverlayDirector::Tick(OverlayObjects& overlays, const SpectrumAnalyzer& ana
       WrapAbove(WrapBelow(Advance(octahedra.spinPhase, (Wide(peak[8]) - peak[9]) * 0.015f)));
   octahedra.machine.Tick();
 
-  // 10-13.
+  // The grid patches fade and wander slowly; the rails and the wall blocks
+  // fade.
   AdvanceFade(overlays.gridPatches.machine, GridPatchesFade);
   overlays.gridPatches.wanderPhase = AdvanceFraction(overlays.gridPatches.wanderPhase, 0.00003f);
   AdvanceFade(overlays.zigzagRails.machine, ZigzagRailsFade);

@@ -30,7 +30,7 @@ void SlideToEdge(float& along, float& across, float qAlong, float qAcross, float
 // The fixed order of the four clips.  The start point may reject the line;
 // the end point only slides.  Returns false when the line is rejected.
 bool ClipToFrame(PixelPoint& p0, PixelPoint& p1, float maxX, float maxY) {
-  // 1. start point, vertical edges (being on the last column counts as past it)
+  // The start point, vertical edges (being on the last column counts as past it)
   if (p0.x < 0.0f) {
     if (p1.x <= 0.0f) return false;
     SlideToEdge(p0.x, p0.y, p1.x, p1.y, 0.0f);
@@ -38,7 +38,7 @@ bool ClipToFrame(PixelPoint& p0, PixelPoint& p1, float maxX, float maxY) {
     if (p1.x >= maxX) return false;
     SlideToEdge(p0.x, p0.y, p1.x, p1.y, maxX);
   }
-  // 2. start point, horizontal edges (the last row itself is inside)
+  // The start point, horizontal edges (the last row itself is inside)
   if (p0.y < 0.0f) {
     if (p1.y <= 0.0f) return false;
     SlideToEdge(p0.y, p0.x, p1.y, p1.x, 0.0f);
@@ -46,7 +46,7 @@ bool ClipToFrame(PixelPoint& p0, PixelPoint& p1, float maxX, float maxY) {
     if (p1.y >= maxY) return false;
     SlideToEdge(p0.y, p0.x, p1.y, p1.x, maxY);
   }
-  // 3.-4. end point.  A start that slid onto the end's coordinate leaves the
+  // The end point, both axes.  A start that slid onto the end's coordinate leaves the
   // whole line beyond that edge, and sliding would divide by zero: nothing
   // of it is visible.
   if (p1.x < 0.0f || p1.x > maxX) {
@@ -70,7 +70,7 @@ int32_t Channel(uint32_t colour, int lane) {
   return static_cast<int32_t>((colour >> (8 * lane)) & 0xFFu);
 }
 
-// 2.-6. for any ends: clipping, and a set-up in which every conversion
+// The plan for any ends: clipping, and a set-up in which every conversion
 // saturates and samples outside the frame's major range are skipped.  Kept
 // out of line: the few lines that need it should not cost the many that
 // do not registers saved on entry.
@@ -79,12 +79,12 @@ int32_t Channel(uint32_t colour, int lane) {
   // An infinite or NaN coordinate has no place on the line; every clip of it
   // would only produce NaN.
   if (!Finite(p0) || !Finite(p1)) return false;
-  // 2.-3. clip only when an endpoint is outside
+  // Clip only when an endpoint is outside
   if (!Inside(p0, frame.maxX, frame.maxY) || !Inside(p1, frame.maxX, frame.maxY)) {
     if (!ClipToFrame(p0, p1, frame.maxX, frame.maxY)) return false;
   }
 
-  // 4. major axis: ties step along x
+  // Major axis: ties step along x
   plan.steep =
       std::fabs(static_cast<double>(p0.y) - p1.y) > std::fabs(static_cast<double>(p0.x) - p1.x);
   float a0 = plan.steep ? p0.y : p0.x;
@@ -92,7 +92,7 @@ int32_t Channel(uint32_t colour, int lane) {
   float a1 = plan.steep ? p1.y : p1.x;
   float b1 = plan.steep ? p1.x : p1.y;
 
-  // 5. order along the major axis, colours travelling with their ends
+  // Order along the major axis, colours travelling with their ends
   if (a0 > a1) {
     const float a = a0, b = b0;
     a0 = a1, b0 = b1, a1 = a, b1 = b;
@@ -100,7 +100,7 @@ int32_t Channel(uint32_t colour, int lane) {
     colour0 = colour1, colour1 = c;
   }
 
-  // 6. set-up: the samples are the major pixels after the start up to and
+  // Set-up: the samples are the major pixels after the start up to and
   // including the one that holds the end
   const int64_t startPixel = TruncToInt64(a0);
   const int64_t count = TruncToInt64(a1) - startPixel;
@@ -204,7 +204,7 @@ bool PlanLineScalar(float x0, float y0, float x1, float y1, uint32_t colour0, ui
                     LinePlan& plan) {
   const FrameTarget& frame = CurrentFrame;
   if (!frame.HasArea()) return false;
-  // 1. pixel space
+  // Pixel space
   const PixelPoint p0{static_cast<float>((x0 + 1.0) * frame.halfWidth),
                       static_cast<float>((y0 + 1.0) * frame.halfHeight)};
   const PixelPoint p1{static_cast<float>((x1 + 1.0) * frame.halfWidth),

@@ -72,7 +72,7 @@ inline constexpr float CompactLimit = 32767.0f;
   return _mm_movehl_ps(scales, scales);
 }
 
-// 1. pixel space for both ends at once, (X0, Y0, X1, Y1): the same double
+// Pixel space for both ends at once, (X0, Y0, X1, Y1): the same double
 // sums and products as one end at a time, lane by lane.
 [[gnu::always_inline]] inline __m128 PixelEnds(float x0, float y0, float x1, float y1,
                                                __m128 scales) {
@@ -184,13 +184,13 @@ struct CompactLine {
   return _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(ends, ends)), _mm_cvtps_pd(ends));
 }
 
-// 4. the major axis: y where its extent is the larger, ties along x.
+// The major axis: y where its extent is the larger, ties along x.
 [[gnu::always_inline]] inline bool IsSteep(__m128d delta) {
   const __m128d extent = _mm_andnot_pd(_mm_set1_pd(-0.0), delta);
   return _mm_comigt_sd(_mm_unpackhi_pd(extent, extent), extent);
 }
 
-// 5.-6. for a line with both ends inside the compact range, where every
+// Order and set-up for a line with both ends inside the compact range, where every
 // value is known to fit: 0 <= A, B <= 32767, so the pixels truncate
 // exactly in 32 bits, the first sample lies in the frame (nothing to skip)
 // and the last one on the end's own pixel.  |slope| exceeds 1 by rounding
@@ -218,7 +218,7 @@ template <bool Steep>
   // two, which makes the double rounding harmless).
   __m128 deltaF = _mm_sub_ps(_mm_movehl_ps(major, major), major);
   const bool exact = _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtps_pd(deltaF), delta)) == 0x3;
-  // 5. order along the major axis, colours travelling with their ends;
+  // Order along the major axis, colours travelling with their ends;
   // swapping the ends negates the differences, which is exact
   __m128 ordered = major;
   if (_mm_comigt_ss(major, _mm_movehl_ps(major, major))) {
@@ -229,7 +229,7 @@ template <bool Steep>
     colour0 = colour1;
     colour1 = c;
   }
-  // 6. set-up: the samples are the major pixels after the start up to and
+  // Set-up: the samples are the major pixels after the start up to and
   // including the one that holds the end
   const __m128i pixels = _mm_cvttps_epi32(ordered);
   const int32_t startPixel = _mm_cvtsi128_si32(pixels);

@@ -38,7 +38,7 @@ SpriteAxis PlaceAxis(float left, float extent, float texels) {
   return axis;
 }
 
-// 9. one axis of the clip: to the frame's first pixel, then to its last
+// The clip of one axis: to the frame's first pixel, then to its last
 // one.  pixels is the frame's size along the axis and limit the same, less
 // one for rows, whose test counts the last row itself.  False when no pixel
 // of the axis is left.
@@ -59,12 +59,12 @@ bool ClipAxis(int64_t& first, int64_t& further, int64_t& start, int64_t step, in
   return further >= 0;
 }
 
-// 2.-9. for any centre and size: every conversion saturates.  Kept out of
+// The plan for any centre and size: every conversion saturates.  Kept out of
 // line: the few sprites that need it should not cost the many that do not
 // registers saved on entry.
 [[gnu::noinline]] bool PlanAnywhere(float cx, float cy, float size, const FrameTarget& frame,
                                     SpritePlan& plan) {
-  // 2.-4. extent in pixels, texels per pixel, top left corner
+  // Extent in pixels, texels per pixel, top left corner
   const float w = static_cast<float>(frame.width * static_cast<double>(size) * 0.5);
   const float h = static_cast<float>(frame.height * static_cast<double>(size) * 0.5);
   const float du = static_cast<float>(128.0 / w);
@@ -77,11 +77,11 @@ bool ClipAxis(int64_t& first, int64_t& further, int64_t& start, int64_t step, in
     return false;
   }
 
-  // 5.-8.
+  // First pixel, further pixels and texture coordinates of each axis
   SpriteAxis across = PlaceAxis(left, w, du);
   SpriteAxis down = PlaceAxis(top, h, dv);
 
-  // 9. clip; the axes do not depend on each other, and any failing test
+  // The clip; the axes do not depend on each other, and any failing test
   // rejects the whole sprite
   if (!ClipAxis(across.first, across.further, across.start, across.step, frame.width,
                 frame.width) ||
@@ -118,7 +118,7 @@ static_assert(offsetof(SpritePlan, y0) == 4 && offsetof(SpritePlan, columns) == 
 constexpr float CompactPixels = 536870912.0f;  // 2^29
 constexpr float CompactTexels = 16384.0f;      // 2^14
 
-// 2.-9. for both axes at once, lane 0 across and lane 1 down: the same
+// The plan for both axes at once, lane 0 across and lane 1 down: the same
 // double sums, products and quotient as one axis at a time, lane by lane.
 // Beyond when the sprite lies outside the compact bounds (or is infinite or
 // NaN, which fail every ordered comparison).
@@ -127,7 +127,7 @@ enum class Placed { Drawn, Nothing, Beyond };
 Placed PlanCompact(float cx, float cy, float size, const FrameTarget& frame, SpritePlan& plan) {
   const __m128d pixels = _mm_cvtepi32_pd(_mm_setr_epi32(frame.width, frame.height, 0, 0));
   const __m128d half = _mm_set1_pd(0.5);
-  // 2.-4.
+  // Extent in pixels, texels per pixel, top left corner
   const __m128 extent =
       _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(pixels, _mm_set1_pd(static_cast<double>(size))), half));
   const __m128d extentD = _mm_cvtps_pd(extent);
@@ -143,7 +143,7 @@ Placed PlanCompact(float cx, float cy, float size, const FrameTarget& frame, Spr
   const __m128 inside = _mm_and_ps(_mm_cmplt_ps(magnitudes, _mm_set1_ps(CompactPixels)),
                                    _mm_cmplt_ps(texels, _mm_set1_ps(CompactTexels)));
   if (_mm_movemask_ps(inside) != 0xF) return Placed::Beyond;
-  // 5.-8.
+  // First pixel, further pixels and texture coordinates of each axis
   const __m128i edgePixel = _mm_cvttps_epi32(edge);
   const __m128d edgeD = _mm_cvtps_pd(edge);
   const __m128d texelsD = _mm_cvtps_pd(texels);
@@ -154,7 +154,7 @@ Placed PlanCompact(float cx, float cy, float size, const FrameTarget& frame, Spr
   const __m128i first = _mm_add_epi32(edgePixel, _mm_set1_epi32(1));
   const __m128i further = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(edgeD, extentD)), first);
 
-  // 9. the clip without branches.  To the first pixel: a sprite from
+  // The clip without branches.  To the first pixel: a sprite from
   // before it loses the pixels it skips, and its start moves on by as
   // many steps (mod 2^32, lanes 0 and 2 of the unsigned 32 x 32 bit
   // products).  To the last pixel: the count is at most the pixels left
@@ -190,7 +190,7 @@ Placed PlanCompact(float cx, float cy, float size, const FrameTarget& frame, Spr
 bool PlanSprite(float cx, float cy, float size, SpritePlan& plan) {
   const FrameTarget& frame = CurrentFrame;
   if (!frame.HasArea()) return false;
-  // 1. (NaN fails the test too)
+  // Too small to cover a pixel (NaN fails the test too)
   if (!(size > 0.0001f)) return false;
 #if defined(__SSE2__)
   // Nearly every sprite is a glow of a few pixels in a frame of a few
@@ -204,7 +204,7 @@ bool PlanSprite(float cx, float cy, float size, SpritePlan& plan) {
 bool PlanSpriteScalar(float cx, float cy, float size, SpritePlan& plan) {
   const FrameTarget& frame = CurrentFrame;
   if (!frame.HasArea()) return false;
-  // 1. (NaN fails the test too)
+  // Too small to cover a pixel (NaN fails the test too)
   if (!(size > 0.0001f)) return false;
   return PlanAnywhere(cx, cy, size, frame, plan);
 }
