@@ -39,7 +39,8 @@ struct OverlayBenchScene {
     flight.pitchTurn = 0.006f;
     flight.spacing = 42.0f;
     for (int tick = 0; tick < 300; ++tick) tunnel->Tick(flight);
-    tunnel->BuildMesh(1.0f, kPhase);
+    path = std::make_unique<TunnelPathTerms>(*tunnel);
+    tunnel->BuildMesh(*path, 1.0f, kPhase);
     for (int i = 0; i < ColorLayers * MeshVertices; ++i) {
       colors->cells[i] = 0x00402010u + static_cast<uint32_t>(i % 97) * 0x00010101u;
     }
@@ -50,10 +51,11 @@ struct OverlayBenchScene {
     palette.colors[2] = {30.0f, 60.0f, 220.0f};
   }
 
-  OverlayContext Context() const { return {*analyzer, *tunnel, *colors, palette, kPhase}; }
+  OverlayContext Context() const { return {*analyzer, *path, *colors, palette, kPhase}; }
 
   std::vector<uint32_t> pixels;
   std::unique_ptr<Tunnel> tunnel = std::make_unique<Tunnel>();
+  std::unique_ptr<TunnelPathTerms> path;
   std::unique_ptr<MeshColorGrid> colors = std::make_unique<MeshColorGrid>();
   std::unique_ptr<SpectrumAnalyzer> analyzer = std::make_unique<SpectrumAnalyzer>();
   Palette palette{};
@@ -125,7 +127,7 @@ void BM_DirectorFrameInSilence(benchmark::State& state) {
   CurrentFrame.Set(scene.pixels.data(), 1920, 1080, 1920);
   CurrentFrame.Clear();
   const SpectrumAnalyzer silence;
-  const OverlayContext context{silence, *scene.tunnel, *scene.colors, scene.palette, kPhase};
+  const OverlayContext context{silence, *scene.path, *scene.colors, scene.palette, kPhase};
   auto overlays = std::make_unique<OverlayObjects>();
   OverlayDirector director;
   for (auto _ : state) {

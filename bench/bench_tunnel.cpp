@@ -47,7 +47,7 @@ void BM_TunnelBuildMesh(benchmark::State& state) {
   auto tunnel = FlyingTunnel();
   float travelPhase = 0.0f;
   for (auto _ : state) {
-    tunnel->BuildMesh(1.0f, travelPhase);
+    tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, travelPhase);
     benchmark::DoNotOptimize(tunnel->ProjectedGrid[MeshIndex(30, 30)]);
     travelPhase = travelPhase > 0.99f ? 0.0f : travelPhase + 0.0072f;
   }

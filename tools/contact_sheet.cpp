@@ -165,7 +165,8 @@ bool WriteOverlaySheet(const char* path) {
   Sheet sheet(5, 2);
   std::printf("%s: %d x %d tiles, each overlay alone over the tunnel at a quarter brightness\n",
               path, 5, 2);
-  const OverlayContext context{Analyzer, TheTunnel, Coloring.MeshColorGrid, Coloring.palette,
+  const TunnelPathTerms tunnelPath(TheTunnel);
+  const OverlayContext context{Analyzer, tunnelPath, Coloring.MeshColorGrid, Coloring.palette,
                                Driver.phases.travelPhase};
   int k = 0;
   for (const OverlayTile& tile : OverlayTiles) {

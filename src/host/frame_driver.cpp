@@ -54,7 +54,9 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   // The tunnel grows and steers, then samples and projects this frame's
   // mesh.
   for (int32_t t = 0; t < ticks; ++t) TheTunnel.Tick(controls);
-  TheTunnel.BuildMesh(1.0f, travelPhase);
+  // The path's terms, once for the mesh and every overlay of the frame.
+  const TunnelPathTerms path(TheTunnel);
+  TheTunnel.BuildMesh(path, 1.0f, travelPhase);
 
   // The mesh colouring moves its schemes, then fills the colour grid.
   for (int32_t t = 0; t < ticks; ++t) Coloring.Tick(Analyzer);
@@ -71,7 +73,7 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   const OverlayFlags overlayFlags{driver.camera.LowDriveFlag, Coloring.SchemeColumnFlag,
                                   Patterns.PatternRowFlag, Patterns.PatternGroupFlag};
   Director.Draw(Overlays, overlayFlags,
-                {Analyzer, TheTunnel, Coloring.MeshColorGrid, Coloring.palette, travelPhase});
+                {Analyzer, path, Coloring.MeshColorGrid, Coloring.palette, travelPhase});
 
   // Whatever was queued for the bands is drawn now.
   FinishBandedDrawing();

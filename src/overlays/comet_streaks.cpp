@@ -21,10 +21,9 @@ void CometStreaks::Draw(float trigger, const OverlayContext& context) {
   const double tp = context.travelPhase;
   if (!machine.Update(trigger, context.travelPhase)) return;
 
-  const Tunnel& tunnel = context.tunnel;
   const float tailLength = streakLength;
   const float doubleLength = static_cast<float>(2.0 * streakLength);
-  const TunnelPathTerms path(tunnel);
+  const TunnelPathTerms& path = context.path;
   for (int k = 0; k < CometCount; ++k) {
     const float d = static_cast<float>(Frac(along[k] + 2.0 - tp));
     // The head and the two points of the tail down the path from it.

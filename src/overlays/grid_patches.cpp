@@ -72,7 +72,7 @@ void GridPatches::DrawPatches(const OverlayContext& context) const {
       255);
   const uint32_t base = ScalePackedColor(White, baseLevel);
 
-  const TunnelPathTerms path(context.tunnel);
+  const TunnelPathTerms& path = context.path;
   for (int k = 0; k < Patches; ++k) {
     const PatchLight light = LightOf(k, wanderPhase, tp);
     // The patch's lines along the mesh, each with its own along value.

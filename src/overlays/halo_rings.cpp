@@ -46,7 +46,7 @@ void HaloRings::Draw(float trigger, const OverlayContext& context) {
 
 void HaloRings::DrawRings(const OverlayContext& context) const {
   // Mesh column 30's along value.
-  const WallRing wall(context.tunnel, WrapUnit(1.5 - context.travelPhase));
+  const WallRing wall(context.path, WrapUnit(1.5 - context.travelPhase));
   const auto blend = [](const WallRing::Curves& curves, double weight) {
     return ProjectPoint(Mix(curves.wall, curves.circle, static_cast<float>(weight)));
   };

@@ -37,7 +37,7 @@ void HelixDots::Draw(float trigger, const OverlayContext& context) {
   if (!machine.Update(trigger, context.travelPhase)) return;
 
   const ColumnRange columns = SweptColumns(machine.state, tp);
-  const TunnelPathTerms path(context.tunnel);
+  const TunnelPathTerms& path = context.path;
   for (int32_t c = columns.first; c <= columns.last; ++c) {
     const float d = static_cast<float>(Frac(c * static_cast<double>(1.0f / 60.0f) + 1.0 - tp));
     const float u = WrapNearOne(Frac(tp + d + 1.0));

@@ -1,5 +1,6 @@
-// What every overlay reads while it draws: the analyser, the tunnel's wall
-// and projected mesh, the mesh colours and palette, and the frame's phase.
+// What every overlay reads while it draws: the analyser, the terms of the
+// tunnel's path as the frame built them, the mesh colours and palette, and
+// the frame's phase.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace orvalune {
 
 struct OverlayContext {
   const SpectrumAnalyzer& analyzer;
-  const Tunnel& tunnel;
+  const TunnelPathTerms& path;
   const MeshColorGrid& colors;
   const Palette& palette;
   float travelPhase;

@@ -22,7 +22,7 @@ void PaletteOrbs::Draw(float trigger, const OverlayContext& context) {
   if (!machine.Update(trigger, context.travelPhase)) return;
 
   const double wobble = wobblePhase;
-  const TunnelPathTerms path(context.tunnel);
+  const TunnelPathTerms& path = context.path;
   for (int i = 0; i < OrbCount; ++i) {
     const float place =
         static_cast<float>(Frac(static_cast<double>(driftPhase) + alongOffset[i] + 1.0 - tp));

@@ -53,8 +53,8 @@ void RingGate::DrawGate(const OverlayContext& context) const {
 
   // The near side at mesh column 0's along value.
   const WallRing side[Sides] = {
-      {context.tunnel, WrapUnit(1.0 - tp)},
-      {context.tunnel, WrapUnit(static_cast<double>(FarSideOffset) - tp)},
+      {context.path, WrapUnit(1.0 - tp)},
+      {context.path, WrapUnit(static_cast<double>(FarSideOffset) - tp)},
   };
   const auto meshColour = [&](int s, float angle) {
     const uint32_t c = context.colors.At(gridLayer, WrappedMeshCell(angle), SideColumn[s]);

@@ -21,7 +21,7 @@ void SparkField::Draw(float trigger, const OverlayContext& context) {
   const double tp = context.travelPhase;
   if (!machine.Update(trigger, context.travelPhase)) return;
 
-  const TunnelPathTerms path(context.tunnel);
+  const TunnelPathTerms& path = context.path;
   for (int i = 0; i < SparkCount; ++i) {
     const float f = static_cast<float>(Frac(i * static_cast<double>(0.005f) + flowPhase));
     const float r = static_cast<float>(Frac(1.0 - 0.8f * static_cast<double>(f)));

@@ -67,7 +67,7 @@ void TumblingOctahedra::Draw(float trigger, const OverlayContext& context) {
   OutlinePoint outline[OutlinePoints];
   for (int n = 0; n < OutlinePoints; ++n) outline[n] = SquareOutline(n);
 
-  const TunnelPathTerms path(context.tunnel);
+  const TunnelPathTerms& path = context.path;
   for (int k = 0; k < Octahedra; ++k) {
     const float s = static_cast<float>(k * 0.3333333333333333 + pathPhase);
     const double cx = static_cast<float>(0.5 * MathSin(31.416f * static_cast<double>(s)));

@@ -153,8 +153,8 @@ void DrawMeshEdge(const OverlayContext& context, int rowA, int columnA, int laye
   const float tp = context.travelPhase;
   const int farEndColumn = FarEndColumn(tp);
   if (columnA == farEndColumn || columnB == farEndColumn) return;
-  const WallRing ringA(context.tunnel, AlongOfColumn(columnA, tp));
-  const WallRing ringB(context.tunnel, AlongOfColumn(columnB, tp));
+  const WallRing ringA(context.path, AlongOfColumn(columnA, tp));
+  const WallRing ringB(context.path, AlongOfColumn(columnB, tp));
   DrawEdge(EdgeEnd(context, ringA.SurfacePoint(1.0f, RowAngle(rowA)), rowA, columnA, layerA, k),
            EdgeEnd(context, ringB.SurfacePoint(1.0f, RowAngle(rowB)), rowB, columnB, layerB, k),
            farEndColumn);
@@ -173,7 +173,7 @@ void WallBlocks::DrawBlocks(const OverlayContext& context) const {
     heightFactor[g] = ClampFloat(static_cast<float>(factor), 0.5f, 0.9f);
   }
   const int32_t k = TruncToInt(machine.fade * 255.0);
-  const TunnelPathTerms path(context.tunnel);
+  const TunnelPathTerms& path = context.path;
 
   for (const int column : BlockColumns) {
     // Its far side would already have wrapped to the near end.

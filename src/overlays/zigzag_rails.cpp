@@ -34,7 +34,7 @@ void ZigzagRails::DrawRails(const OverlayContext& context) const {
   const int32_t brightness = TruncToInt(machine.fade * 256.0);
 
   // Point i of every rail lies at the same along value.
-  const TunnelPathTerms path(context.tunnel);
+  const TunnelPathTerms& path = context.path;
   WallRing wall[RailPoints];
   int column[RailPoints];
   for (int i = 0; i < RailPoints; ++i) {

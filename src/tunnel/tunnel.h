@@ -115,6 +115,8 @@ Vec3 PointOnCircle(const TunnelPathAxes& frame, float radius, SineCosine directi
 // SurfacePointAhead moves its wall point.
 Vec3 PointAhead(Vec3 point, Vec3 forward, float ahead);
 
+struct TunnelPathTerms;
+
 struct Tunnel {
   TunnelSection sections[TunnelRings];  // 0 nearest; 11 newest; 12, 13 copies of 11
   float ringSin[MeshRings] = {};
@@ -129,7 +131,8 @@ struct Tunnel {
   Tunnel();
 
   void Tick(const TunnelControls& controls);
-  void BuildMesh(float radiusFactor, float travelPhase);
+  // The mesh from the path terms of this tunnel's rings as they stand.
+  void BuildMesh(const TunnelPathTerms& path, float radiusFactor, float travelPhase);
 
   // Points on the tube at an angle (turns) and an along value (0 = camera,
   // 1 = far end), in camera space.

@@ -452,7 +452,7 @@ void BuildSlice(const TunnelPathFrame& frame, const MeshRingTerms& rings, double
 
 }  // namespace
 
-void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
+void Tunnel::BuildMesh(const TunnelPathTerms& path, float radiusFactor, float travelPhase) {
   MeshRingTerms rings;
   for (int j = 0; j < MeshRings; ++j) {
     const ProfilePlace place =
@@ -465,7 +465,6 @@ void Tunnel::BuildMesh(float radiusFactor, float travelPhase) {
   // Slices keep their place on the wall: the phase moves them back as fast
   // as the camera flies forward, and one that reaches the camera returns at
   // the far end.
-  const TunnelPathTerms path(*this);
   const auto sliceFrame = [&](int i) {
     double t = i * static_cast<double>(TunnelMeshStep) - travelPhase;
     if (t < 0.0) t += 1.0;

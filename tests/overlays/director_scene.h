@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "coloring/mesh_color_grid.h"
@@ -86,8 +87,10 @@ class OverlayScene : public ::testing::Test {
 
   void TearDown() override { SetDrawPrimitives(previous); }
 
+  // The context of a frame over the tunnel as it stands.
   OverlayContext Context(float travelPhase) const {
-    return {analyzer, *tunnel, *colors, palette, travelPhase};
+    path.emplace(*tunnel);
+    return {analyzer, *path, *colors, palette, travelPhase};
   }
 
   // Where a point on the tube shows on screen, and at what depth.
@@ -97,6 +100,7 @@ class OverlayScene : public ::testing::Test {
 
   SpectrumAnalyzer analyzer;
   std::unique_ptr<Tunnel> tunnel;
+  mutable std::optional<TunnelPathTerms> path;
   std::unique_ptr<MeshColorGrid> colors;
   Palette palette;
   DrawPrimitives previous{};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audio/spectrum_analyzer.h"
@@ -93,6 +94,7 @@ struct LineOverlayScene {
   static constexpr double RingSpacing = 25.0;
 
   std::unique_ptr<Tunnel> tunnel = std::make_unique<Tunnel>();
+  mutable std::optional<TunnelPathTerms> path;
   std::unique_ptr<MeshColorGrid> colors = std::make_unique<MeshColorGrid>();
   std::unique_ptr<SpectrumAnalyzer> analyzer = std::make_unique<SpectrumAnalyzer>();
   Palette palette{};
@@ -111,8 +113,10 @@ struct LineOverlayScene {
     tunnel->travel = 0.0f;
   }
 
+  // The context of a frame over the tunnel as it stands.
   OverlayContext Context(float travelPhase) const {
-    return {*analyzer, *tunnel, *colors, palette, travelPhase};
+    path.emplace(*tunnel);
+    return {*analyzer, *path, *colors, palette, travelPhase};
   }
 
   static double DepthOf(double along) { return 10.0 * along * RingSpacing; }

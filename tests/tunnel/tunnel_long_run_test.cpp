@@ -93,7 +93,7 @@ TEST(TunnelFlight, AlongSteeredFlightStaysSoundAroundTheCamera) {
     ASSERT_GT(right.x, 0.99) << tick;
 
     if (tick % 1000 == 0) {
-      tunnel->BuildMesh(1.0f, travelPhase);
+      tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, travelPhase);
       for (int v = 0; v < MeshVertices; ++v) {
         ASSERT_TRUE(IsFinite(tunnel->MeshPoints[v])) << tick;
         const ProjectedVertex& p = tunnel->ProjectedGrid[v];

@@ -25,7 +25,7 @@ double SliceAlong(int slice, float travelPhase) {
 TEST(TunnelMesh, WarmUpSlicesLieOnTheWallAtTheirDepth) {
   auto tunnel = WarmedUpTunnel();
   for (float travelPhase : {0.0f, 0.1f, 0.5f, 0.99f}) {
-    tunnel->BuildMesh(1.0f, travelPhase);
+    tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, travelPhase);
     for (int i = 0; i < MeshSlices; ++i) {
       const double along = SliceAlong(i, travelPhase);
       const Vec3 centre = tunnel->PathFrame(along).centre;
@@ -52,7 +52,7 @@ TEST(TunnelMesh, WarmUpSlicesLieOnTheWallAtTheirDepth) {
 
 TEST(TunnelMesh, SlicesOnRingsAreExactlyOnTheWallAndSliceZeroIsAtTheCamera) {
   auto tunnel = WarmedUpTunnel();
-  tunnel->BuildMesh(1.0f, 0.0f);
+  tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, 0.0f);
   for (int i = 0; i < MeshSlices; i += 6) {
     const Vec3 centre = tunnel->PathFrame(SliceAlong(i, 0.0f)).centre;
     for (int j = 0; j < MeshRings; ++j) {
@@ -82,7 +82,7 @@ TEST(TunnelMesh, SlicesOnRingsAreExactlyOnTheWallAndSliceZeroIsAtTheCamera) {
 
 TEST(TunnelMesh, RadiusFactorScalesTheWallTowardsTheCentreLine) {
   auto tunnel = WarmedUpTunnel();
-  tunnel->BuildMesh(0.5f, 0.0f);
+  tunnel->BuildMesh(TunnelPathTerms(*tunnel), 0.5f, 0.0f);
   const Vec3 centre = tunnel->PathFrame(SliceAlong(12, 0.0f)).centre;
   for (int j = 0; j < MeshRings; ++j) {
     EXPECT_NEAR(Distance(tunnel->MeshPoints[MeshIndex(j, 12)], centre), 10.0, 1e-3) << j;
@@ -96,14 +96,14 @@ TEST(TunnelMesh, SlicesStayOnTheirPlaceOnTheWallAsTheCameraFlies) {
   straight.rollTurn = 0.0f;
   straight.shapePhase = 0.25f;
   auto tunnel = WarmedUpTunnel(straight);
-  tunnel->BuildMesh(1.0f, 0.0f);
+  tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, 0.0f);
   const Tunnel before = *tunnel;
 
   // The frame driver advances the phase by a tenth of the travel: 100 ticks
   // of 0.001 pass 1.2 rings, 30 units.
   straight.speed = 0.001f;
   for (int tick = 0; tick < 100; ++tick) tunnel->Tick(straight);
-  tunnel->BuildMesh(1.0f, 0.12f);
+  tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, 0.12f);
   for (int i = 0; i < MeshSlices; ++i) {
     // Leave out slices that came back at the far end, and the last ring
     // interval, which changes as new rings replace the copies.
@@ -134,7 +134,7 @@ TEST(TunnelMesh, EveryVertexIsTheWallPointOfItsSliceToTheBit) {
     for (int tick = 0; tick < 37; ++tick) tunnel->Tick(flying);
     const float travelPhase = static_cast<float>(Frac(0.137 * frame));
     const float radiusFactor = frame % 3 == 0 ? 1.0f : (frame % 3 == 1 ? 0.55f : 1.3f);
-    tunnel->BuildMesh(radiusFactor, travelPhase);
+    tunnel->BuildMesh(TunnelPathTerms(*tunnel), radiusFactor, travelPhase);
     for (int i = 0; i < MeshSlices; ++i) {
       const TunnelPathFrame path = tunnel->PathFrame(SliceAlong(i, travelPhase));
       for (int j = 0; j < MeshRings; ++j) {
@@ -226,7 +226,7 @@ TEST(TunnelWall, ProfileSamplesLieATwentyFourthOfATurnApart) {
     EXPECT_NEAR(Distance(p, centre), 20.0 * ProfileSetA.profile[2][(n + 2) % 24], 1e-3) << n;
   }
   // The mesh samples the same wall.
-  tunnel->BuildMesh(1.0f, 0.0f);
+  tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, 0.0f);
   for (int j = 0; j < MeshRings; j += 5) {
     const Vec3 p = tunnel->SurfacePoint(1.0f, j / 60.0f, 0.5f);
     EXPECT_LT(Distance(tunnel->MeshPoints[MeshIndex(j, 30)], p), 1e-3) << j;
@@ -332,10 +332,10 @@ TEST(TunnelPoints, StrayInputsStayInsideTheChain) {
     EXPECT_TRUE(IsFinite(frame.centre)) << along;
   }
   for (float travelPhase : {-3.2f, 5.5f, 1e20f}) {
-    tunnel->BuildMesh(1.0f, travelPhase);
+    tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, travelPhase);
     for (const Vec3& v : tunnel->MeshPoints) ASSERT_TRUE(IsFinite(v)) << travelPhase;
   }
-  tunnel->BuildMesh(1.0f, NAN);
+  tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, NAN);
   tunnel->PathFrame(NAN);
   TunnelPathTerms(*tunnel).PathFrame(NAN);
   tunnel->SurfacePoint(1.0f, NAN, NAN);
