@@ -14,7 +14,7 @@ WERROR ?= OFF
 
 BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev \
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev ffmpeg \
-  libsdl2-dev libasound2-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  libsdl2-dev libasound2-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libeigen3-dev
 # Only the tests need these: the window tests run the player in a virtual X
 # server, and one listens to a private sound server's output through its monitor;
 # the GStreamer element's tests run it in pipelines, on a real song; strace
@@ -91,7 +91,7 @@ user-builds: deps
 # The visualiser in a web page: a static folder, build-web/site, made with
 # emscripten (SIMD, and scalar for browsers without it); serve-web serves it
 # on http://127.0.0.1:8000/.
-WEB_PACKAGES := emscripten nodejs
+WEB_PACKAGES := emscripten nodejs libeigen3-dev
 WEB_CMAKE = NODE_PATH=/usr/share/nodejs emcmake cmake -S . -DCMAKE_BUILD_TYPE=Release \
   -DORVALUNE_WERROR=$(WERROR) -DORVALUNE_BUILD_TESTS=OFF -DORVALUNE_BUILD_BENCHMARKS=OFF \
   -DORVALUNE_BUILD_TOOLS=OFF -DORVALUNE_WEB_SITE=$(CURDIR)/build-web/site

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
-extern "C" {
-#include <libavutil/mem.h>
-#include <libavutil/tx.h>
-}
-
-#include "ffmpeg_error.h"
+// The transform is scalar code on std::complex; Eigen's own vector code is
+// not used (and its x86 headers do not build for WebAssembly).
+#define EIGEN_DONT_VECTORIZE
+#include <unsupported/Eigen/FFT>
 
 namespace orvalune::player {
 
@@ -48,8 +47,18 @@ uint8_t SpectrumByte(float magnitude, int bin, const SpectrumMapping& mapping) {
   return ByteOf(magnitude, BinGain(bin, mapping), mapping.exponent);
 }
 
-void HostSpectrum::TxFreer::operator()(AVTXContext* context) const { av_tx_uninit(&context); }
-void HostSpectrum::BufferFreer::operator()(float* buffer) const { av_free(buffer); }
+// The same source runs natively and in the web page, and must give the same
+// bytes on both.  The transform is the complex one over the whole window:
+// its twiddles are double cosines and sines rounded to float, on which the
+// C libraries of both agree.  Eigen's real-input shortcut would halve the
+// work, but it takes its own twiddles from the float cosine and sine, which
+// glibc and emscripten's libc round differently for some angles.
+struct HostSpectrum::Transform {
+  Eigen::FFT<float> fft;
+  std::vector<std::complex<float>> input, output;
+};
+
+void HostSpectrum::TransformFreer::operator()(Transform* transform) const { delete transform; }
 
 Result<HostSpectrum> HostSpectrum::Create(const SpectrumMapping& mapping) {
   const int size = mapping.windowSize;
@@ -76,17 +85,11 @@ Result<HostSpectrum> HostSpectrum::Create(const SpectrumMapping& mapping) {
         mapping.warp == 1.0f ? top * u : bin + (top - SpectrumBins) * std::pow(u, mapping.warp);
     spectrum.edges_[bin] = std::min(size / 2, static_cast<int>(edge + 1e-9));
   }
-  AVTXContext* context = nullptr;
-  av_tx_fn transform = nullptr;
-  const float scale = 1.0f;
-  const int result = av_tx_init(&context, &transform, AV_TX_FLOAT_RDFT, 0, size, &scale, 0);
-  if (result < 0) return Error{"cannot set up the spectrum's FFT: " + FfmpegErrorText(result)};
-  spectrum.context_.reset(context);
-  spectrum.transform_ = transform;
-  spectrum.input_.reset(static_cast<float*>(av_malloc(size * sizeof(float))));
-  // n/2 + 1 complex values.
-  spectrum.output_.reset(static_cast<float*>(av_malloc((size + 2) * sizeof(float))));
-  if (!spectrum.input_ || !spectrum.output_) return Error{"out of memory"};
+  spectrum.transform_.reset(new Transform{
+      {}, std::vector<std::complex<float>>(size), std::vector<std::complex<float>>(size)});
+  // The first transform makes the FFT's plan: here rather than in a frame.
+  Transform& transform = *spectrum.transform_;
+  transform.fft.fwd(transform.output.data(), transform.input.data(), size);
   spectrum.window_.resize(size);
   spectrum.samples_.resize(size);
   for (int i = 0; i < size; ++i) {
@@ -98,17 +101,17 @@ Result<HostSpectrum> HostSpectrum::Create(const SpectrumMapping& mapping) {
 
 void HostSpectrum::Compute(const float* samples, uint8_t* bytes) {
   const int size = mapping_.windowSize;
-  float* input = input_.get();
-  for (int i = 0; i < size; ++i) input[i] = samples[i] * window_[i];
-  transform_(context_.get(), output_.get(), input, sizeof(float));
+  Transform& transform = *transform_;
+  for (int i = 0; i < size; ++i) transform.input[i] = samples[i] * window_[i];
+  transform.fft.fwd(transform.output.data(), transform.input.data(), size);
   // A periodic Hann window sums to half its length, and a sine of peak A
   // centred on a bin gives a bin of A x sum / 2; this makes that A.
   const float scale = 4.0f / static_cast<float>(size);
-  const float* bins = output_.get();
+  const std::complex<float>* bins = transform.output.data();
   for (int bin = 0; bin < SpectrumBins; ++bin) {
     float loudest = 0.0f;
     for (int k = FirstFftBin(bin); k < EndFftBin(bin); ++k) {
-      const float re = bins[2 * k], im = bins[2 * k + 1];
+      const float re = bins[k].real(), im = bins[k].imag();
       loudest = std::max(loudest, re * re + im * im);
     }
     bytes[bin] = ByteOf(std::sqrt(loudest) * scale, binGains_[bin], mapping_.exponent);

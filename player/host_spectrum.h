@@ -2,7 +2,7 @@
 // bytes handed over with every frame.
 //
 // For each channel the samples that end at the frame's time are windowed
-// (Hann) and transformed with FFmpeg's real FFT; each of the 256 bytes is
+// (Hann) and transformed with Eigen's FFT; each of the 256 bytes is
 // the loudest FFT bin of its frequency range, mapped to a byte by
 // SpectrumByte.  Channel 0 is the left side, channel 1 the right.  The rule
 // is stateless: the same samples always give the same bytes.
@@ -16,8 +16,6 @@
 #include "orvalune_plugin.h"
 #include "result.h"
 #include "sample_source.h"
-
-struct AVTXContext;
 
 namespace orvalune::player {
 
@@ -74,24 +72,19 @@ class HostSpectrum {
   void Fill(const SampleWindow& audio, int64_t end, OrvaluneAudioFrame& frame);
 
  private:
-  struct TxFreer {
-    void operator()(AVTXContext* context) const;
+  // The FFT and its buffers (in host_spectrum.cpp, which alone sees Eigen).
+  struct Transform;
+  struct TransformFreer {
+    void operator()(Transform* transform) const;
   };
-  struct BufferFreer {
-    void operator()(float* buffer) const;
-  };
-  using TxFunction = void (*)(AVTXContext*, void*, void*, ptrdiff_t);
 
   HostSpectrum() = default;
 
   SpectrumMapping mapping_;
-  std::unique_ptr<AVTXContext, TxFreer> context_;
-  TxFunction transform_ = nullptr;
+  std::unique_ptr<Transform, TransformFreer> transform_;
   std::vector<float> window_, samples_;
   std::array<int, SpectrumBins + 1> edges_{};
   std::array<double, SpectrumBins> binGains_{};
-  // FFmpeg's transforms want buffers aligned for the CPU's vector unit.
-  std::unique_ptr<float, BufferFreer> input_, output_;
 };
 
 }  // namespace orvalune::player

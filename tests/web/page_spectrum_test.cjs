@@ -1,9 +1,6 @@
 // The page's host spectrum against the player's, on the demo track at every
-// 60 Hz frame.  The page compiles the player's spectrum code with a stand-in
-// for FFmpeg's FFT (web/fft), whose float rounding differs in the last bit
-// now and then: a byte may then land one below or above the player's where
-// the value sits at a whole number.  Anything else (a different window,
-// mapping or scale) moves bytes everywhere.
+// 60 Hz frame: the page compiles the player's spectrum code and its FFT, so
+// every byte must be the same.
 //   node --no-experimental-fetch page_spectrum_test.cjs MODULE.js SPECTRUM_BYTES_PROGRAM
 'use strict';
 
@@ -34,7 +31,6 @@ require(modulePath)().then((page) => {
   }
   const frames = reference.length / 512;
   console.log(`${frames} frames of ${size}-sample windows: ${differ} of ${bytes.length} bytes differ from the player's, by at most ${worst}`);
-  // At most one byte in 100,000, each by one.
-  const ok = at === reference.length && frames > 7000 && worst <= 1 && differ * 100000 <= bytes.length;
+  const ok = at === reference.length && frames > 7000 && differ === 0;
   process.exit(ok ? 0 : 1);
 });
