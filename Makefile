@@ -19,9 +19,10 @@ BUILD_PACKAGES := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng
 # server, and one listens to a private sound server's output through its monitor;
 # the GStreamer element's tests run it in pipelines, on a real song; strace
 # makes the player's reads of a file fail part way through; the installed
-# player's test builds and unpacks the Debian package (dpkg-dev).
+# player's test builds and unpacks the Debian package (dpkg-dev), another
+# installs it into a fresh Debian root (mmdebstrap) and checks it (lintian).
 TEST_PACKAGES := xvfb pulseaudio gstreamer1.0-tools gstreamer1.0-plugins-base \
-  gstreamer1.0-plugins-good hedgewars-data strace dpkg-dev
+  gstreamer1.0-plugins-good hedgewars-data strace dpkg-dev mmdebstrap lintian
 
 PREFIX ?= /usr/local
 

@@ -37,11 +37,11 @@ check() {
   [[ $frames == 60 ]] || fail "the installed player's clip has $frames frames, not 60"
 
   local man
-  man=$(find "$root" -name orvalune.1 | head -n 1)
+  man=$(find "$root" -name orvalune.1 -o -name orvalune.1.gz | head -n 1)
   [[ -n $man ]] || fail "no man page under $root"
-  grep -q -- '--duration' "$man" || fail "the man page lacks render's options"
+  zcat -f "$man" | grep -q -- '--duration' || fail "the man page lacks render's options"
   if command -v groff >/dev/null; then
-    groff -man -Tutf8 -ww -z "$man" 2>&1 | (! grep .) || fail "groff warns about the man page"
+    zcat -f "$man" | groff -man -Tutf8 -ww -z 2>&1 | (! grep .) || fail "groff warns about the man page"
   fi
 
   [[ -f $root/include/orvalune_plugin.h || -f $root/usr/include/orvalune_plugin.h ]] ||
@@ -64,7 +64,7 @@ echo "installed with cmake --install: ok"
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   (cd "$build" && cpack -G DEB -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
     fail "cpack failed: $(cat "$scratch/cpack.log")"
-  deb=$(find "$scratch/package" -maxdepth 1 -name '*.deb' | head -n 1)
+  deb=$(find "$scratch/package" -maxdepth 1 -name 'orvalune_*.deb' | head -n 1)
   [[ -n $deb ]] || fail "cpack made no Debian package"
   depends=$(dpkg-deb -f "$deb" Depends)
   grep -q libavcodec <<<"$depends" || fail "the package does not depend on libavcodec: $depends"
