@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "media_format.h"
+
 namespace orvalune::player {
 
 namespace {
@@ -27,11 +29,15 @@ constexpr const char* GeneralHelp =
 constexpr const char* RenderHelp =
     "usage: orvalune render INPUT -o OUTPUT.mp4 [options]\n"
     "       orvalune render --demo -o OUTPUT.mp4 [options]\n"
+    "       orvalune render INPUT... -o FOLDER/ [options]\n"
     "\n"
     "Renders the audio of INPUT (any format FFmpeg reads) through the visualiser\n"
     "and writes a video in the container that OUTPUT's extension names: .mp4,\n"
     ".mov and .mkv hold H.264 with the audio as AAC unless told otherwise, .webm\n"
     "VP9 with Opus.  The same input and options always give the same video.\n"
+    "With -o naming a folder (one that exists, or a name ending in '/'), each INPUT\n"
+    "becomes a video of its own name there (a/song.flac gives FOLDER/song.mp4),\n"
+    "several at once; the other options apply to each.\n"
     "\n"
     "options:\n"
     "  -o, --output FILE    the video to write (.mp4, .mov, .mkv or .webm): a regular\n"
@@ -62,6 +68,10 @@ constexpr const char* RenderHelp =
     "                       thin lines, for the players that take it); default yuv420p\n"
     "  --no-encode          render every frame but write no file (to time the visuals)\n"
     "  --timings            report the share of time spent in each stage\n"
+    "  --format EXT         the container of the videos written into a folder: mp4,\n"
+    "                       mov, mkv or webm; default mp4\n"
+    "  --jobs N             how many inputs are rendered at once into a folder,\n"
+    "                       1..64; default 3, or fewer where there are fewer cores\n"
     "  --quiet              no progress display, and no notice of a rounded size\n"
     "  --                   the end of the options: what follows is the input,\n"
     "                       even if it begins with '-'\n"
@@ -151,7 +161,7 @@ Result<Quality> ParseQuality(std::string_view text) {
 
 // The options both commands share, filled as they are met.
 struct ParsedOptions {
-  std::string input;
+  std::vector<std::string> inputs;
   bool demo = false;
   std::string output;
   std::optional<std::string> size;
@@ -159,6 +169,8 @@ struct ParsedOptions {
   std::optional<double> start, duration, at;
   bool force = false, quiet = false, noEncode = false, timings = false, help = false;
   EncodingChoice encoding;
+  int jobs = 0;
+  std::string format;
 };
 
 Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
@@ -196,11 +208,12 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
     };
 
     auto input = [&]() -> Status {
-      if (!parsed.input.empty()) {
-        return UsageError("more than one input: " + Quoted(parsed.input) + " and " + Quoted(arg),
-                          command);
+      if (!parsed.inputs.empty() && !isRender) {
+        return UsageError(
+            "more than one input: " + Quoted(parsed.inputs.front()) + " and " + Quoted(arg),
+            command);
       }
-      parsed.input = std::string(arg);
+      parsed.inputs.emplace_back(arg);
       return Ok();
     };
 
@@ -272,6 +285,17 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
         return UsageError("--pixel-format must be yuv420p or yuv444p, not " + Quoted(*v), command);
       }
       parsed.encoding.fullChroma = *v == "yuv444p";
+    } else if (name == "--jobs" && isRender) {
+      auto v = value();
+      if (!v) return v.error();
+      auto jobs = ParseInteger(*v, "--jobs", 1, 64);
+      if (!jobs) return UsageError(jobs.error().message, command);
+      parsed.jobs = *jobs;
+    } else if (name == "--format" && isRender) {
+      auto v = value();
+      if (!v) return v.error();
+      parsed.format = std::string(v->starts_with('.') ? v->substr(1) : *v);
+      if (parsed.format.empty()) return UsageError("--format needs an extension", command);
     } else if (name == "--at" && !isRender) {
       auto v = value();
       if (!v) return v.error();
@@ -289,10 +313,10 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
 }
 
 Status CheckSource(const ParsedOptions& parsed, std::string_view command) {
-  if (parsed.demo && !parsed.input.empty()) {
+  if (parsed.demo && !parsed.inputs.empty()) {
     return UsageError("give either an input file or --demo, not both", command);
   }
-  if (!parsed.demo && parsed.input.empty()) {
+  if (!parsed.demo && parsed.inputs.empty()) {
     return UsageError("no input: give an audio file or --demo", command);
   }
   return Ok();
@@ -436,10 +460,23 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
 
   if (name == "render") {
     if (parsed->output.empty() && !parsed->noEncode) {
-      return UsageError("no output: give -o OUTPUT.mp4", name);
+      return UsageError(parsed->inputs.size() > 1 ? "no output: give -o FOLDER/ for the videos"
+                                                  : "no output: give -o OUTPUT.mp4",
+                        name);
     }
     if (!parsed->output.empty() && parsed->noEncode) {
       return UsageError("--no-encode writes nothing, so it takes no -o", name);
+    }
+    if (parsed->noEncode && parsed->inputs.size() > 1) {
+      return UsageError("--no-encode renders one input at a time", name);
+    }
+    // A video's name for several inputs is more likely a slip than a folder.
+    if (parsed->inputs.size() > 1 && !parsed->output.ends_with('/') &&
+        ChooseMediaFormat(parsed->output, EncodingChoice{})) {
+      return UsageError("several inputs are written into a folder, not to " +
+                            Quoted(parsed->output) + " (write '" + parsed->output +
+                            "/' for a folder of that name)",
+                        name);
     }
     if (parsed->duration && SecondsToSamples(*parsed->duration) == 0) {
       return UsageError("--duration must be at least one sample of audio (1/" +
@@ -456,7 +493,8 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
     }
     command.kind = CommandKind::Render;
     RenderOptions& render = command.render;
-    render.input = parsed->input;
+    if (parsed->inputs.size() == 1) render.input = parsed->inputs.front();
+    render.inputs = parsed->inputs;
     render.demo = parsed->demo;
     render.output = parsed->output;
     render.size = size;
@@ -468,6 +506,8 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
     render.noEncode = parsed->noEncode;
     render.timings = parsed->timings;
     render.encoding = parsed->encoding;
+    render.jobs = parsed->jobs;
+    render.format = parsed->format;
     return command;
   }
 
@@ -475,7 +515,7 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
   if (parsed->output.empty()) return UsageError("no output: give -o FRAME.png", name);
   command.kind = CommandKind::Snapshot;
   SnapshotOptions& snapshot = command.snapshot;
-  snapshot.input = parsed->input;
+  if (!parsed->inputs.empty()) snapshot.input = parsed->inputs.front();
   snapshot.demo = parsed->demo;
   snapshot.output = parsed->output;
   snapshot.size = size;

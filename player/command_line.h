@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "encoding_choice.h"
 #include "frame_timeline.h"
@@ -25,7 +26,8 @@ struct FrameSize {
 };
 
 struct RenderOptions {
-  std::string input;  // empty with demo
+  std::string input;                // empty with demo, and with more than one input
+  std::vector<std::string> inputs;  // every input given, in order
   bool demo = false;
   std::string output;  // empty with noEncode
   FrameSize size;
@@ -37,6 +39,9 @@ struct RenderOptions {
   bool noEncode = false;  // render every frame but write nothing (for timing)
   bool timings = false;   // report where the time went
   EncodingChoice encoding;
+  int jobs = 0;        // renders at once into a folder; 0 for the default
+  std::string format;  // the extension of the videos written into a folder
+  bool operator==(const RenderOptions&) const = default;
 };
 
 struct SnapshotOptions {

@@ -18,6 +18,7 @@ struct EncodingChoice {
   std::string videoCodec;          // a codec or encoder name; empty for the container's default
   std::string audioCodec;          // "aac" or "opus"; empty for the container's default
   bool fullChroma = false;         // yuv444p pictures in place of yuv420p
+  bool operator==(const EncodingChoice&) const = default;
 };
 
 // The widest range of --crf among the encoders (VP9 and AV1 go to 63; H.264

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch_render.h"
 #include "command_line.h"
 #include "commands.h"
 #include "interruption.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   Status status = Ok();
   switch (command->kind) {
     case CommandKind::Render:
-      status = RunRender(command->render);
+      status = RunRenderCommand(command->render);
       break;
     case CommandKind::Snapshot:
       status = RunSnapshot(command->snapshot);

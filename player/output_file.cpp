@@ -263,6 +263,18 @@ Status CheckOutputPath(const OutputRequest& request) {
   return Ok();
 }
 
+void RemoveLeftoverTemporaries(const std::string& output) {
+  std::string file = output;
+  struct stat info {};
+  if (lstat(output.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::unique_ptr<char, void (*)(void*)> resolved(realpath(output.c_str(), nullptr), &std::free);
+    if (!resolved) return;
+    file = resolved.get();
+  }
+  const std::string folder = FolderOf(file);
+  RemoveStaleTemporaries(folder, TemporaryPrefix(folder, file));
+}
+
 Result<TemporaryOutput> TemporaryOutput::Create(const OutputRequest& request) {
   auto target = FindTarget(request);
   if (!target) return target.error();

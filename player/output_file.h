@@ -39,6 +39,10 @@ struct OutputRequest {
 // its file only at the end.
 Status CheckOutputPath(const OutputRequest& request);
 
+// Removes the temporary files of output that no process holds any more, as
+// the next run to output would: what a writer that crashed left behind.
+void RemoveLeftoverTemporaries(const std::string& output);
+
 class TemporaryOutput {
  public:
   // Checks before any work starts that the output can be written, then

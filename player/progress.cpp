@@ -1,13 +1,48 @@
 #include "progress.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace orvalune::player {
 
 namespace {
+
+int TakeProgressChannel() {
+  const char* text = std::getenv(ProgressChannelVariable);
+  if (text == nullptr) return -1;
+  int descriptor = -1;
+  const auto [end, error] = std::from_chars(text, text + std::strlen(text), descriptor);
+  const bool whole = error == std::errc{} && *end == '\0';
+  unsetenv(ProgressChannelVariable);
+  if (!whole || descriptor <= STDERR_FILENO || fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0) {
+    return -1;
+  }
+  return descriptor;
+}
+
+// Before main, while the program has one thread.
+const int progressChannel = TakeProgressChannel();
+
+// The batch drops what its pipe cannot take at once, and a batch that went
+// away makes the write raise SIGPIPE: a request to stop.
+void Report(const std::string& what, uint64_t done, uint64_t total) {
+  if (progressChannel < 0) return;
+  char line[200];
+  const int length =
+      std::snprintf(line, sizeof line, "%llu %llu %s\n", static_cast<unsigned long long>(done),
+                    static_cast<unsigned long long>(total), what.c_str());
+  if (length > 0 && static_cast<size_t>(length) < sizeof line) {
+    [[maybe_unused]] const ssize_t written = write(progressChannel, line, length);
+  }
+}
+
+}  // namespace
 
 std::string FormatDuration(double seconds) {
   const auto whole = static_cast<long>(std::lround(std::max(0.0, seconds)));
@@ -19,8 +54,6 @@ std::string FormatDuration(double seconds) {
   }
   return text;
 }
-
-}  // namespace
 
 ProgressStyle ChooseProgressStyle(bool quiet) {
   if (quiet) return ProgressStyle::Quiet;
@@ -50,8 +83,12 @@ std::string Progress::Describe(uint64_t done) const {
 }
 
 void Progress::Update(uint64_t done) {
-  if (style_ == ProgressStyle::Quiet) return;
   const auto now = Clock::now();
+  if (now - lastReported_ >= std::chrono::milliseconds(100)) {
+    lastReported_ = now;
+    Report(what_, done, total_);
+  }
+  if (style_ == ProgressStyle::Quiet) return;
   const auto interval = style_ == ProgressStyle::Bar ? std::chrono::milliseconds(100)
                                                      : std::chrono::milliseconds(5000);
   if (lastShown_ != Clock::time_point{} && now - lastShown_ < interval) return;
@@ -78,6 +115,7 @@ void Progress::Update(uint64_t done) {
 }
 
 void Progress::Finish(uint64_t done) {
+  Report(what_, done, done);
   if (style_ == ProgressStyle::Quiet) return;
   const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
   if (barShown_) std::fprintf(out_, "\r\033[K");

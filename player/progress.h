@@ -14,6 +14,15 @@ enum class ProgressStyle { Bar, Lines, Quiet };
 // Bar when stderr is a terminal, else Lines; Quiet when quiet.
 ProgressStyle ChooseProgressStyle(bool quiet);
 
+// "m:ss", or "h:mm:ss" from an hour.
+std::string FormatDuration(double seconds);
+
+// Names the descriptor on which a render run by a batch reports its
+// progress to the batch, whatever the style: lines of "DONE TOTAL WHAT",
+// a few a second and one at the end.  The variable is taken out of the
+// environment as the program starts.
+inline constexpr const char* ProgressChannelVariable = "ORVALUNE_PROGRESS_FD";
+
 class Progress {
  public:
   // total may be 0 when the length is not known in advance.
@@ -37,6 +46,7 @@ class Progress {
   std::FILE* out_;
   Clock::time_point start_ = Clock::now();
   Clock::time_point lastShown_{};
+  Clock::time_point lastReported_{};
   bool barShown_ = false;
 };
 
