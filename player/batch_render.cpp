@@ -421,7 +421,10 @@ Status RunIntoFolder(const RenderOptions& options) {
 
 bool RendersIntoFolder(const RenderOptions& options) {
   if (options.output.empty()) return false;
-  if (options.inputs.size() > 1 || options.output.back() == '/') return true;
+  if (options.output.back() == '/') return true;
+  // A video's name is a file's, even where a folder has it.
+  if (ChooseMediaFormat(options.output, EncodingChoice{})) return false;
+  if (options.inputs.size() > 1) return true;
   struct stat info {};
   return stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -18,8 +18,9 @@
 
 namespace orvalune::player {
 
-// Whether options render into a folder: more than one input, or an output
-// that is a folder or ends in '/'.
+// Whether options render into a folder: an output that ends in '/', or,
+// unless it ends in a video's extension, that is a folder or follows more
+// than one input.
 bool RendersIntoFolder(const RenderOptions& options);
 
 // Renders to the file or into the folder that options name.
