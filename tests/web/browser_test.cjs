@@ -2,10 +2,14 @@
 // console errors, the demo plays and the canvas is lit and changes, a
 // generated WAV file chosen through the file input plays to its end, and a
 // file the browser cannot decode is told as such, Record downloads a WebM
-// file, and chromium's fake microphone drives the picture where it is
-// allowed and is told where it is not.  Screenshots of the demo
-// at two moments go to ARTEFACT_DIR.
-//   node browser_test.cjs SITE_DIR ARTEFACT_DIR [simd|scalar]
+// file, chromium's fake microphone drives the picture where it is allowed
+// and is told where it is not, and so does the sound of another tab shared
+// with the page.  Screenshots of the demo at two moments go to ARTEFACT_DIR.
+// simd and scalar choose the build through the address; no-simd-browser
+// runs a chromium whose WebAssembly has no SIMD (V8 told not to use SSE4.1,
+// as on a processor without it), where the page must pick the scalar build
+// itself.
+//   node browser_test.cjs SITE_DIR ARTEFACT_DIR [simd|scalar|no-simd-browser]
 // Exits 77 (skipped) where chromium or playwright-core is missing.
 'use strict';
 
@@ -32,11 +36,29 @@ if (!fs.existsSync(Chromium)) skip(`no chromium at ${Chromium}`);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm' };
 
-// A static server for the site on 127.0.0.1, as any static host serves it.
+// A tab that plays a tone changing its pitch ten times a second, for the
+// page to share; chromium picks it by its title.
+const ToneTitle = 'A tone for sharing';
+const tonePage = `<!doctype html><title>${ToneTitle}</title><script>
+  const audio = new AudioContext();
+  const tone = audio.createOscillator();
+  const quiet = audio.createGain();
+  quiet.gain.value = 0.1;
+  tone.connect(quiet).connect(audio.destination);
+  tone.start();
+  setInterval(() => { tone.frequency.value = 200 + 2000 * Math.random(); }, 100);
+</script>`;
+
+// A static server for the site on 127.0.0.1, as any static host serves it
+// (and the tone's page beside it).
 function serve(dir) {
   const root = path.resolve(dir);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (name === '/test-tone.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end(tonePage);
+      return;
+    }
     const file = path.join(root, name === '/' ? 'index.html' : name);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
       response.writeHead(404).end();
@@ -102,13 +124,46 @@ const canvasLook = () => {
   return { lit: lit / (bytes.length / 4), hash, width: probe.width, height: probe.height };
 };
 
+// Another tab's sound, shared with the page: chromium chooses the tab by its
+// title.  playwright mutes the browser's sound by default, and a muted tab
+// shares silence, so this browser is not muted (the tone is quiet).
+async function checkSharedTab(launch, url, origin) {
+  const browser = await playwright.chromium.launch({ ...launch, ignoreDefaultArgs: ['--mute-audio'] });
+  try {
+    const context = await browser.newContext();
+    const tone = await context.newPage();
+    await tone.goto(`${origin}/test-tone.html`);
+    const page = await context.newPage();
+    const state = () => page.evaluate(() => window.orvalunePage);
+    await page.goto(url);
+    await page.waitForFunction(() => window.orvalunePage.state === 'idle');
+    await page.click('#tab');
+    await page.waitForFunction(() => window.orvalunePage.track === 'A shared tab', null, { timeout: 10000 })
+      .catch(() => {});
+    const start = await state();
+    await page.waitForTimeout(1500);
+    const end = await state();
+    const frames = end.frames - start.frames;
+    const sounding = end.sounding - start.sounding;
+    check(end.track === 'A shared tab' && frames > 30 && sounding > 0.9 * frames,
+      `a shared tab's sound drives the picture (${sounding} of ${frames} frames with sound; ` +
+      `${await page.textContent('#status')})`);
+  } finally {
+    await browser.close();
+  }
+}
+
 async function main() {
   fs.mkdirSync(artefactDir, { recursive: true });
   const server = await serve(siteDir);
-  const url = `http://127.0.0.1:${server.address().port}/?build=${build}`;
-  const browser = await playwright.chromium.launch({ executablePath: Chromium,
+  const noSimd = build === 'no-simd-browser';
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const url = noSimd ? `${origin}/` : `${origin}/?build=${build}`;
+  const launch = { executablePath: Chromium,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required',
-      '--use-fake-device-for-media-stream'] });
+      '--use-fake-device-for-media-stream', `--auto-select-tab-capture-source-by-title=${ToneTitle}`,
+      ...(noSimd ? ['--js-flags=--no-enable-sse4-1'] : [])] };
+  const browser = await playwright.chromium.launch(launch);
   try {
     const browserContext = await browser.newContext({ viewport: { width: 800, height: 500 }, deviceScaleFactor: 1 });
     await browserContext.grantPermissions(['microphone'], { origin: new URL(url).origin });
@@ -122,6 +177,13 @@ async function main() {
     await page.waitForFunction(() => ['idle', 'failed'].includes(window.orvalunePage.state));
     check((await state()).state === 'idle', `the page starts (${build} build)`);
     check((await state()).simd === (build === 'simd'), `the ${build} module is the one loaded`);
+    if (noSimd) {
+      const refused = await page.evaluate(async () =>
+        !WebAssembly.validate(new Uint8Array(await (await fetch('orvalune.wasm')).arrayBuffer())));
+      check(refused, 'this browser refuses the SIMD build');
+      const notice = await page.textContent('#status');
+      check(/no WebAssembly SIMD/.test(notice), `the page says it runs the scalar build (${notice})`);
+    }
 
     // The demo: lit, and moving.
     await page.click('#demo');
@@ -191,11 +253,15 @@ async function main() {
     await page.click('#microphone');
     await page.waitForFunction(() => window.orvalunePage.track === 'The microphone', null, { timeout: 10000 })
       .catch(() => {});
-    const micFrames = (await state()).frames;
+    const micStart = await state();
     await page.waitForTimeout(1500);
     const heard = await page.evaluate(canvasLook);
-    check((await state()).track === 'The microphone' && (await state()).frames - micFrames > 30 &&
-      heard.lit > 0.01, `the microphone drives the picture (${(100 * heard.lit).toFixed(0)}% lit)`);
+    const micEnd = await state();
+    check(micEnd.track === 'The microphone' && micEnd.frames - micStart.frames > 30 &&
+      micEnd.sounding > micStart.sounding && heard.lit > 0.01,
+      `the microphone drives the picture (${micEnd.sounding - micStart.sounding} of ` +
+      `${micEnd.frames - micStart.frames} frames with sound, ${(100 * heard.lit).toFixed(0)}% lit)`);
+
 
     check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
 
@@ -208,6 +274,7 @@ async function main() {
       null, { timeout: 10000 }).catch(() => {});
     const deniedStatus = await denied.textContent('#status');
     check(/not allowed/.test(deniedStatus), `a denied microphone is told (${deniedStatus})`);
+    await checkSharedTab(launch, url, origin);
   } finally {
     await browser.close();
     server.close();

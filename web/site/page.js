@@ -18,7 +18,9 @@
   const recordButton = $('record');
 
   // What the page is doing, for whoever watches it (the browser tests too).
-  const page = (window.orvalunePage = { state: 'loading', frames: 0, track: '', simd: false });
+  // sounding: the frames drawn whose spectrum was not all zeros.
+  const page = (window.orvalunePage = { state: 'loading', frames: 0, sounding: 0, track: '',
+    simd: false });
 
   function say(text, isError = false) {
     const status = $('status');
@@ -213,11 +215,14 @@
     }
     fillWindow(live ? 0 : Math.floor(position() * SampleRate));
     module._OrvalunePageSpectrumFromWindow();
+    const spectrum = module._OrvalunePageSpectrum();
+    const sounding = module.HEAPU8.subarray(spectrum, spectrum + 512).some((byte) => byte !== 0);
     const pixels = module._OrvalunePageRender(width, height, millis);
     if (pixels === 0) return;
     const bytes = new Uint8ClampedArray(module.HEAPU8.buffer, pixels, width * height * 4);
     context2d.putImageData(new ImageData(bytes, width, height), 0, 0);
     ++page.frames;
+    if (sounding) ++page.sounding;
     showTime();
   }
 
