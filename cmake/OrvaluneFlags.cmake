@@ -28,6 +28,16 @@ if((CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR CMAKE_SIZEOF_VOID_P EQU
   endif()
 endif()
 
+# The AVX2 kernels, in the files named *_avx2.cpp and built with -mavx2
+# (see orvalune_component), exist on x86-64 only; the level the processor
+# allows is chosen at run time.
+set(ORVALUNE_AVX2_KERNELS OFF)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
+   AND NOT EMSCRIPTEN)
+  set(ORVALUNE_AVX2_KERNELS ON)
+  add_compile_definitions(ORVALUNE_AVX2_KERNELS)
+endif()
+
 if(ORVALUNE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero
                       -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -1,6 +1,7 @@
 # orvalune_component(NAME DIR DEPS...): one static library per subsystem of
 # the visualiser, built from every source file in src/DIR.  The library code
-# runs inside a host's process: no exceptions, no RTTI, hidden symbols.
+# runs inside a host's process: no exceptions, no RTTI, hidden symbols.  A
+# file named *_avx2.cpp holds the AVX2 kernels and alone is built for AVX2.
 function(orvalune_component name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
   if(NOT sources)
@@ -11,6 +12,13 @@ function(orvalune_component name dir)
     return()
   endif()
   add_library(${name} STATIC ${sources})
+  if(ORVALUNE_AVX2_KERNELS)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "_avx2\\.cpp$")
+        set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -mavx2)
+      endif()
+    endforeach()
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden
                                          -fvisibility-inlines-hidden)

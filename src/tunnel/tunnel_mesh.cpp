@@ -4,14 +4,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-// An AVX2 path for the mesh, chosen at run time where the processor has it.
-#define ORVALUNE_MESH_AVX2 1
-#endif
 
 #include "raster/math_functions.h"
 #include "raster/scalar_math.h"
+#include "tunnel/catmull_rom_sse2.h"
+#include "tunnel/mesh_slices.h"
 #include "tunnel/tunnel.h"
 
 namespace orvalune {
@@ -37,20 +34,6 @@ constexpr float FarthestAlong = 0.99f;
 namespace {
 
 #if defined(__SSE2__)
-
-// CatmullRom of two lanes at once, term by term as the scalar spline
-// evaluates it in double (x / 2 and x * 0.5 round alike).
-__m128d SplinePd(__m128d p0, __m128d p1, __m128d p2, __m128d p3, __m128d t) {
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128d two = _mm_set1_pd(2.0);
-  const __m128d m1 = _mm_mul_pd(_mm_sub_pd(p2, p0), half);
-  const __m128d m2 = _mm_mul_pd(_mm_sub_pd(p3, p1), half);
-  const __m128d c2 = _mm_sub_pd(
-      _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), _mm_sub_pd(p2, p1)), _mm_mul_pd(two, m1)), m2);
-  const __m128d c3 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(two, _mm_sub_pd(p1, p2)), m1), m2);
-  return _mm_add_pd(
-      p1, _mm_mul_pd(t, _mm_add_pd(m1, _mm_mul_pd(t, _mm_add_pd(c2, _mm_mul_pd(t, c3))))));
-}
 
 __m128d LoadXY(const Vec3& v) {
   return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v))));
@@ -277,181 +260,6 @@ double Tunnel::WallRadius(const TunnelPathFrame& frame, double profilePosition) 
   return ProfileRadius(frame, PlaceAround(profilePosition));
 }
 
-namespace {
-
-// What every slice of the mesh shares: each ring's place on the profile and
-// its direction around the tube, widened once per frame.
-struct MeshRingTerms {
-  alignas(16) double cosine[MeshRings];
-  alignas(16) double sine[MeshRings];
-  alignas(16) double fraction[MeshRings];
-  int32_t first[MeshRings];
-};
-
-#if defined(__SSE2__)
-
-// Two neighbouring slices of the mesh at once, slice i in the low lane and
-// i + 1 in the high one, so that each ring's two vertices, which lie side by
-// side in both grids, are written together.  Every lane runs exactly the
-// scalar sequence of operations of the wall radius (CatmullRom of the
-// profile, then the scale and the radius factor), PointInFrame and
-// ProjectPoint, in double and rounded to float where those store, so the
-// vertices are the same to the bit; the tunnel mesh tests hold it to that.
-void BuildSlicePair(const TunnelPathFrame& a, const TunnelPathFrame& b, const MeshRingTerms& rings,
-                    double radiusFactor, Vec3* points, ProjectedVertex* projected) {
-  __m128d profile[ProfileSamples + 3];
-  for (int n = 0; n < ProfileSamples + 3; ++n) profile[n] = _mm_set_pd(b.profile[n], a.profile[n]);
-
-  const __m128d scale = _mm_set_pd(b.scale, a.scale);
-  const __m128d factor = _mm_set1_pd(radiusFactor);
-  const __m128d cx = _mm_set_pd(b.centre.x, a.centre.x), cy = _mm_set_pd(b.centre.y, a.centre.y),
-                cz = _mm_set_pd(b.centre.z, a.centre.z);
-  const __m128d rx = _mm_set_pd(b.right.x, a.right.x), ry = _mm_set_pd(b.right.y, a.right.y),
-                rz = _mm_set_pd(b.right.z, a.right.z);
-  const __m128d ux = _mm_set_pd(b.up.x, a.up.x), uy = _mm_set_pd(b.up.y, a.up.y),
-                uz = _mm_set_pd(b.up.z, a.up.z);
-  const __m128d eyeDistance = _mm_set1_pd(ProjectionEyeDistance);
-  const __m128d nearest = _mm_set1_pd(ProjectionNearest);
-  const __m128d gainX = _mm_set1_pd(ProjectionGainX);
-  const __m128d gainY = _mm_set1_pd(ProjectionGainY);
-
-  for (int j = 0; j < MeshRings; ++j) {
-    const __m128d* q = &profile[rings.first[j]];
-    const __m128d cubic = SplinePd(q[0], q[1], q[2], q[3], _mm_set1_pd(rings.fraction[j]));
-    const __m128d stored = _mm_cvtps_pd(_mm_cvtpd_ps(cubic));
-    const __m128d r = _mm_mul_pd(_mm_mul_pd(stored, scale), factor);
-    const __m128d x = _mm_mul_pd(r, _mm_set1_pd(rings.cosine[j]));
-    const __m128d y = _mm_mul_pd(r, _mm_set1_pd(rings.sine[j]));
-    // PointInFrame: centre + x right + y up, rounded once per component.
-    const __m128 vx =
-        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(cx, _mm_mul_pd(x, rx)), _mm_mul_pd(y, ux)));
-    const __m128 vy =
-        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(cy, _mm_mul_pd(x, ry)), _mm_mul_pd(y, uy)));
-    const __m128 vz =
-        _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(cz, _mm_mul_pd(x, rz)), _mm_mul_pd(y, uz)));
-    // ProjectPoint; the limit keeps a NaN depth as it is, like the scalar
-    // test d < 0.001.
-    const __m128d d = _mm_max_pd(nearest, _mm_add_pd(_mm_cvtps_pd(vz), eyeDistance));
-    const __m128 sx = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(gainX, _mm_cvtps_pd(vx)), d));
-    const __m128 sy = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(gainY, _mm_cvtps_pd(vy)), d));
-
-    const int k = MeshIndex(j, 0);
-    const float z0 = _mm_cvtss_f32(vz);
-    const float z1 = _mm_cvtss_f32(_mm_shuffle_ps(vz, vz, 1));
-    const __m128 pointXY = _mm_unpacklo_ps(vx, vy);  // x0 y0 x1 y1
-    const __m128 screenXY = _mm_unpacklo_ps(sx, sy);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&points[k].x), pointXY);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&points[k + 1].x), pointXY);
-    points[k].z = z0;
-    points[k + 1].z = z1;
-    _mm_storel_pi(reinterpret_cast<__m64*>(&projected[k].sx), screenXY);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&projected[k + 1].sx), screenXY);
-    projected[k].depth = z0;
-    projected[k + 1].depth = z1;
-  }
-}
-
-#endif
-
-#if defined(ORVALUNE_MESH_AVX2)
-
-// The same as BuildSlicePair for four neighbouring slices, i to i + 3 from
-// the lowest lane up: the same operations in the same order, four lanes
-// wide, so the vertices are those of the two-lane path to the bit (the
-// Windows plug-in, which runs that path, must draw the same frames).
-[[gnu::target("avx2")]] void BuildSliceQuad(const TunnelPathFrame (&f)[4],
-                                            const MeshRingTerms& rings, double radiusFactor,
-                                            Vec3* points, ProjectedVertex* projected) {
-#define ORVALUNE_LANES(field) _mm256_set_pd(f[3].field, f[2].field, f[1].field, f[0].field)
-  __m256d profile[ProfileSamples + 3];
-  for (int n = 0; n < ProfileSamples + 3; ++n) profile[n] = ORVALUNE_LANES(profile[n]);
-  const __m256d scale = ORVALUNE_LANES(scale);
-  const __m256d cx = ORVALUNE_LANES(centre.x), cy = ORVALUNE_LANES(centre.y),
-                cz = ORVALUNE_LANES(centre.z);
-  const __m256d rx = ORVALUNE_LANES(right.x), ry = ORVALUNE_LANES(right.y),
-                rz = ORVALUNE_LANES(right.z);
-  const __m256d ux = ORVALUNE_LANES(up.x), uy = ORVALUNE_LANES(up.y), uz = ORVALUNE_LANES(up.z);
-#undef ORVALUNE_LANES
-  const __m256d factor = _mm256_set1_pd(radiusFactor);
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d two = _mm256_set1_pd(2.0);
-  const __m256d three = _mm256_set1_pd(3.0);
-  const __m256d eyeDistance = _mm256_set1_pd(ProjectionEyeDistance);
-  const __m256d nearest = _mm256_set1_pd(ProjectionNearest);
-  const __m256d gainX = _mm256_set1_pd(ProjectionGainX);
-  const __m256d gainY = _mm256_set1_pd(ProjectionGainY);
-
-  for (int j = 0; j < MeshRings; ++j) {
-    const __m256d* q = &profile[rings.first[j]];
-    const __m256d t = _mm256_set1_pd(rings.fraction[j]);
-    // SplinePd, four lanes wide.
-    const __m256d m1 = _mm256_mul_pd(_mm256_sub_pd(q[2], q[0]), half);
-    const __m256d m2 = _mm256_mul_pd(_mm256_sub_pd(q[3], q[1]), half);
-    const __m256d c2 = _mm256_sub_pd(
-        _mm256_sub_pd(_mm256_mul_pd(three, _mm256_sub_pd(q[2], q[1])), _mm256_mul_pd(two, m1)), m2);
-    const __m256d c3 =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(two, _mm256_sub_pd(q[1], q[2])), m1), m2);
-    const __m256d cubic = _mm256_add_pd(
-        q[1], _mm256_mul_pd(
-                  t, _mm256_add_pd(m1, _mm256_mul_pd(t, _mm256_add_pd(c2, _mm256_mul_pd(t, c3))))));
-    const __m256d stored = _mm256_cvtps_pd(_mm256_cvtpd_ps(cubic));
-    const __m256d r = _mm256_mul_pd(_mm256_mul_pd(stored, scale), factor);
-    const __m256d x = _mm256_mul_pd(r, _mm256_set1_pd(rings.cosine[j]));
-    const __m256d y = _mm256_mul_pd(r, _mm256_set1_pd(rings.sine[j]));
-    const __m128 vx = _mm256_cvtpd_ps(
-        _mm256_add_pd(_mm256_add_pd(cx, _mm256_mul_pd(x, rx)), _mm256_mul_pd(y, ux)));
-    const __m128 vy = _mm256_cvtpd_ps(
-        _mm256_add_pd(_mm256_add_pd(cy, _mm256_mul_pd(x, ry)), _mm256_mul_pd(y, uy)));
-    const __m128 vz = _mm256_cvtpd_ps(
-        _mm256_add_pd(_mm256_add_pd(cz, _mm256_mul_pd(x, rz)), _mm256_mul_pd(y, uz)));
-    const __m256d d = _mm256_max_pd(nearest, _mm256_add_pd(_mm256_cvtps_pd(vz), eyeDistance));
-    const __m128 sx = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(gainX, _mm256_cvtps_pd(vx)), d));
-    const __m128 sy = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(gainY, _mm256_cvtps_pd(vy)), d));
-
-    // The ring's four vertices lie side by side in both grids.
-    const int k = MeshIndex(j, 0);
-    alignas(16) float depth[4];
-    _mm_store_ps(depth, vz);
-    const __m128 pointLow = _mm_unpacklo_ps(vx, vy);   // x0 y0 x1 y1
-    const __m128 pointHigh = _mm_unpackhi_ps(vx, vy);  // x2 y2 x3 y3
-    const __m128 screenLow = _mm_unpacklo_ps(sx, sy);
-    const __m128 screenHigh = _mm_unpackhi_ps(sx, sy);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&points[k].x), pointLow);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&points[k + 1].x), pointLow);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&points[k + 2].x), pointHigh);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&points[k + 3].x), pointHigh);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&projected[k].sx), screenLow);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&projected[k + 1].sx), screenLow);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&projected[k + 2].sx), screenHigh);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&projected[k + 3].sx), screenHigh);
-    for (int lane = 0; lane < 4; ++lane) {
-      points[k + lane].z = depth[lane];
-      projected[k + lane].depth = depth[lane];
-    }
-  }
-}
-
-#endif
-
-#if !defined(__SSE2__)
-
-void BuildSlice(const TunnelPathFrame& frame, const MeshRingTerms& rings, double radiusFactor,
-                Vec3* points, ProjectedVertex* projected) {
-  for (int j = 0; j < MeshRings; ++j) {
-    const double r = ProfileRadius(frame, {rings.first[j], static_cast<float>(rings.fraction[j])}) *
-                     radiusFactor;
-    const Vec3 vertex =
-        PointInFrame(frame.centre, frame.right, frame.up, r * rings.cosine[j], r * rings.sine[j]);
-    const Vec3 p = ProjectPoint(vertex);
-    points[MeshIndex(j, 0)] = vertex;
-    projected[MeshIndex(j, 0)] = {p.x, p.y, p.z};
-  }
-}
-
-#endif
-
-}  // namespace
-
 void Tunnel::BuildMesh(const TunnelPathTerms& path, float radiusFactor, float travelPhase) {
   MeshRingTerms rings;
   for (int j = 0; j < MeshRings; ++j) {
@@ -470,28 +278,13 @@ void Tunnel::BuildMesh(const TunnelPathTerms& path, float radiusFactor, float tr
     if (t < 0.0) t += 1.0;
     return path.PathFrame(Frac(t));
   };
-#if defined(ORVALUNE_MESH_AVX2)
-  if (__builtin_cpu_supports("avx2")) {
-    for (int i = 0; i < MeshSlices; i += 4) {
-      const TunnelPathFrame frames[4] = {sliceFrame(i), sliceFrame(i + 1), sliceFrame(i + 2),
-                                         sliceFrame(i + 3)};
-      BuildSliceQuad(frames, rings, radiusFactor, &MeshPoints[MeshIndex(0, i)],
-                     &ProjectedGrid[MeshIndex(0, i)]);
-    }
-    return;
+  const MeshSliceBuilder builder = ChosenMeshSliceBuilder;
+  for (int i = 0; i < MeshSlices; i += builder.slices) {
+    TunnelPathFrame frames[MostSlicesPerBuild];
+    for (int n = 0; n < builder.slices; ++n) frames[n] = sliceFrame(i + n);
+    builder.build(frames, rings, radiusFactor, &MeshPoints[MeshIndex(0, i)],
+                  &ProjectedGrid[MeshIndex(0, i)]);
   }
-#endif
-#if defined(__SSE2__)
-  for (int i = 0; i < MeshSlices; i += 2) {
-    BuildSlicePair(sliceFrame(i), sliceFrame(i + 1), rings, radiusFactor,
-                   &MeshPoints[MeshIndex(0, i)], &ProjectedGrid[MeshIndex(0, i)]);
-  }
-#else
-  for (int i = 0; i < MeshSlices; ++i) {
-    BuildSlice(sliceFrame(i), rings, radiusFactor, &MeshPoints[MeshIndex(0, i)],
-               &ProjectedGrid[MeshIndex(0, i)]);
-  }
-#endif
 }
 
 double WallTurnOf(float angle) { return angle - MathFloor(angle); }

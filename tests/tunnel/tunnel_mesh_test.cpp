@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "raster/scalar_math.h"
+#include "simd_levels.h"
+#include "tunnel/mesh_slices.h"
 #include "tunnel/tunnel.h"
 #include "tunnel_fixtures.h"
 
@@ -118,44 +120,51 @@ TEST(TunnelMesh, SlicesStayOnTheirPlaceOnTheWallAsTheCameraFlies) {
 }
 
 // Every vertex of the mesh is the wall point of its slice's path frame at
-// its ring's angle, projected, to the bit: the mesh evaluates many vertices
-// at once and must round exactly as the point functions do.  A bending,
-// rolling flight with both profile sets blended and the camera off the
-// centre line gives every term of the evaluation a value of its own.
-TEST(TunnelMesh, EveryVertexIsTheWallPointOfItsSliceToTheBit) {
-  auto tunnel = WarmedUpTunnel();
-  const TunnelControls flying{0.004f,  8.4f,  0.37f, 0.6f, 0.05f, 0.02f,
-                              -0.015f, 42.0f, 0.3f,  0.2f, -0.1f};
+// its ring's angle, projected, to the bit, with the slice builder of every
+// SIMD level: the mesh evaluates many vertices at once and must round
+// exactly as the point functions do.  A bending, rolling flight with both
+// profile sets blended and the camera off the centre line gives every term
+// of the evaluation a value of its own.
+TEST(TunnelMesh, EveryVertexIsTheWallPointOfItsSliceToTheBitAtEveryLevel) {
   const auto same = [](float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
   };
-  int mismatches = 0;
-  for (int frame = 0; frame < 24; ++frame) {
-    for (int tick = 0; tick < 37; ++tick) tunnel->Tick(flying);
-    const float travelPhase = static_cast<float>(Frac(0.137 * frame));
-    const float radiusFactor = frame % 3 == 0 ? 1.0f : (frame % 3 == 1 ? 0.55f : 1.3f);
-    tunnel->BuildMesh(TunnelPathTerms(*tunnel), radiusFactor, travelPhase);
-    for (int i = 0; i < MeshSlices; ++i) {
-      const TunnelPathFrame path = tunnel->PathFrame(SliceAlong(i, travelPhase));
-      for (int j = 0; j < MeshRings; ++j) {
-        const double r = tunnel->WallRadius(
-                             path, j * static_cast<double>(TunnelMeshStep) * ProfileSamples + 1.0) *
-                         radiusFactor;
-        const Vec3 vertex = PointInFrame(path.centre, path.right, path.up, r * tunnel->ringCos[j],
-                                         r * tunnel->ringSin[j]);
-        const Vec3 projected = ProjectPoint(vertex);
-        const Vec3 v = tunnel->MeshPoints[MeshIndex(j, i)];
-        const ProjectedVertex& p = tunnel->ProjectedGrid[MeshIndex(j, i)];
-        const bool exact = same(v.x, vertex.x) && same(v.y, vertex.y) && same(v.z, vertex.z) &&
-                           same(p.sx, projected.x) && same(p.sy, projected.y) &&
-                           same(p.depth, projected.z);
-        if (!exact && ++mismatches <= 5) {
-          ADD_FAILURE() << "frame " << frame << " ring " << j << " slice " << i;
+  const TunnelControls flying{0.004f,  8.4f,  0.37f, 0.6f, 0.05f, 0.02f,
+                              -0.015f, 42.0f, 0.3f,  0.2f, -0.1f};
+  for (const SimdLevel level : testing::ProcessLevels()) {
+    SCOPED_TRACE(SimdLevelName(level));
+    ASSERT_EQ(SelectMeshSliceBuilder(level), level);
+    auto tunnel = WarmedUpTunnel();
+    int mismatches = 0;
+    for (int frame = 0; frame < 24; ++frame) {
+      for (int tick = 0; tick < 37; ++tick) tunnel->Tick(flying);
+      const float travelPhase = static_cast<float>(Frac(0.137 * frame));
+      const float radiusFactor = frame % 3 == 0 ? 1.0f : (frame % 3 == 1 ? 0.55f : 1.3f);
+      tunnel->BuildMesh(TunnelPathTerms(*tunnel), radiusFactor, travelPhase);
+      for (int i = 0; i < MeshSlices; ++i) {
+        const TunnelPathFrame path = tunnel->PathFrame(SliceAlong(i, travelPhase));
+        for (int j = 0; j < MeshRings; ++j) {
+          const double r =
+              tunnel->WallRadius(path,
+                                 j * static_cast<double>(TunnelMeshStep) * ProfileSamples + 1.0) *
+              radiusFactor;
+          const Vec3 vertex = PointInFrame(path.centre, path.right, path.up, r * tunnel->ringCos[j],
+                                           r * tunnel->ringSin[j]);
+          const Vec3 projected = ProjectPoint(vertex);
+          const Vec3 v = tunnel->MeshPoints[MeshIndex(j, i)];
+          const ProjectedVertex& p = tunnel->ProjectedGrid[MeshIndex(j, i)];
+          const bool exact = same(v.x, vertex.x) && same(v.y, vertex.y) && same(v.z, vertex.z) &&
+                             same(p.sx, projected.x) && same(p.sy, projected.y) &&
+                             same(p.depth, projected.z);
+          if (!exact && ++mismatches <= 5) {
+            ADD_FAILURE() << "frame " << frame << " ring " << j << " slice " << i;
+          }
         }
       }
     }
+    EXPECT_EQ(mismatches, 0);
   }
-  EXPECT_EQ(mismatches, 0);
+  SelectMeshSliceBuilder(ProcessSimdLevel());
 }
 
 // The path frame is the splines of the four rings around it and the blend
