@@ -6,20 +6,22 @@
 find_program(gzip gzip REQUIRED)
 set(debian_files ${CPACK_ORVALUNE_DEBIAN_FILES})
 
-# With one package per component, each component's files lie in a folder of
-# its own, named after the component.
-if(CPACK_DEB_COMPONENT_INSTALL)
+# With more than one package, each component's files lie in a folder of its
+# own, named after the component; with one, they lie right there.
+if(IS_DIRECTORY ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
+  set(staged .)
+else()
   file(GLOB staged LIST_DIRECTORIES true RELATIVE ${CPACK_TEMPORARY_INSTALL_DIRECTORY}
        ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*)
-else()
-  set(staged .)
 endif()
 
+set(found FALSE)
 foreach(component IN LISTS staged)
   set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/${component}${CPACK_PACKAGING_INSTALL_PREFIX})
   if(NOT IS_DIRECTORY ${root})
     continue()
   endif()
+  set(found TRUE)
   string(TOUPPER "${component}" upper)
   set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
   if(NOT package)
@@ -35,3 +37,6 @@ foreach(component IN LISTS staged)
     execute_process(COMMAND ${gzip} -9nf ${file} COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
 endforeach()
+if(NOT found)
+  message(FATAL_ERROR "No staged files under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
