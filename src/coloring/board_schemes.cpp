@@ -21,11 +21,11 @@ void Checkerboards(const MeshColoring& coloring, float phase, float weight, Mesh
   int32_t travellingRowTerm[MeshRings];
   for (int row = 0; row < MeshRings; ++row) {
     fixedRowTerm[row] = TruncToInt(row * static_cast<double>(0.1f));
-    travellingRowTerm[row] = TruncToInt(row * static_cast<double>(SixtiethF) * 6.0);
+    travellingRowTerm[row] = TruncToInt(row * static_cast<double>(MeshStep) * 6.0);
   }
   const ColorTriple packed = PackPalette(coloring.palette);
   PaintColumns(grid, [&](int column) {
-    double h = column * static_cast<double>(SixtiethF) + (1.0 - phase);
+    double h = column * static_cast<double>(MeshStep) + (1.0 - phase);
     if (h > 1.0) h -= 1.0;
     if (h < 0.0) h += 1.0;
     const int32_t fixedColumnTerm = TruncToInt(column * static_cast<double>(0.1f));
@@ -44,11 +44,11 @@ void DiagonalBands(const MeshColoring& coloring, float, float weight, MeshColorG
   // band of C 7.5 steps wide in every 30.
   double ringPart[MeshRings];
   for (int row = 0; row < MeshRings; ++row) {
-    ringPart[row] = row * static_cast<double>(SixtiethF) + 10.0;
+    ringPart[row] = row * static_cast<double>(MeshStep) + 10.0;
   }
   const ColorTriple packed = PackPalette(coloring.palette);
   PaintColumns(grid, [&](int column) {
-    const double slicePart = column * Sixtieth;
+    const double slicePart = column * MeshStepWide;
     const ColorTriple s =
         ScaleTriple(packed, UnclampedColumnLevel(weight, coloring.ColumnRamp[column]));
     return [&ringPart, slicePart, s](int row) {

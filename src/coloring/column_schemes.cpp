@@ -3,6 +3,7 @@
 #include "coloring/color_schemes.h"
 #include "coloring/mesh_coloring.h"
 #include "coloring/scheme_painting.h"
+#include "raster/color.h"
 
 namespace orvalune {
 
@@ -30,9 +31,9 @@ void PairedMixes(const MeshColoring& coloring, float, float weight, MeshColorGri
 
 void ColumnSweep(const MeshColoring& coloring, float, float weight, MeshColorGrid& grid) {
   PaintUniformColumns(grid, [&](int column) {
-    const float x = static_cast<float>(Frac(column * Sixtieth));
+    const float x = static_cast<float>(Frac(column * MeshStepWide));
     const uint32_t sweep = PackColor(BlendPalette4(coloring.palette, x));
-    return Uniform(ScaleBytes(sweep, ColumnLevel(weight, coloring.ColumnRamp[column])));
+    return Uniform(ScalePackedColor(sweep, ColumnLevel(weight, coloring.ColumnRamp[column])));
   });
 }
 
@@ -41,7 +42,7 @@ void DriftingBlend(const MeshColoring& coloring, float phase, float weight, Mesh
   PaintUniformColumns(grid, [&](int column) {
     // Negative positions (-1 < f < 0) are meant: the blends still see
     // arguments above -2 and stay within the palette.
-    const double f = Frac(column * Sixtieth - phase - coloring.paletteDrift);
+    const double f = Frac(column * MeshStepWide - phase - coloring.paletteDrift);
     const ColorTriple colors = {
         {PackColor(BlendPalette2(coloring.palette, static_cast<float>(f))), middle,
          PackColor(BlendPalette3(coloring.palette, static_cast<float>(2.0 * f)))}};
@@ -57,13 +58,14 @@ void PulsedColumns(const MeshColoring& coloring, float phase, float weight, Mesh
     // palette[1] + palette[2] at half brightness each: every channel of the
     // sum stays at most 126, so the two words add without a carry.
     const int32_t half = ColumnLevel(weight, ramp) / 2;
-    const uint32_t between = ScaleBytes(packed.v[1], half) + ScaleBytes(packed.v[2], half);
+    const uint32_t between =
+        ScalePackedColor(packed.v[1], half) + ScalePackedColor(packed.v[2], half);
 
     // Two pulses per unit of travel, each a narrow hump of palette[0].
-    const double y = (column * static_cast<double>(SixtiethF) + shift) * 2.0;
+    const double y = (column * static_cast<double>(MeshStep) + shift) * 2.0;
     float t = Ramp2(Triangle(static_cast<float>(static_cast<double>(2.4f) * Frac(y) - 0.2f)));
     t = ClampFloat(static_cast<float>(t * (t + static_cast<double>(0.3f)) * ramp), 0.0f, 1.0f);
-    const uint32_t pulse = ScaleBytes(packed.v[0], TruncToInt(255.0 * weight * t));
+    const uint32_t pulse = ScalePackedColor(packed.v[0], TruncToInt(255.0 * weight * t));
     return ColorTriple{{pulse, between, pulse}};
   });
 }

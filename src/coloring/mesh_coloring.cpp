@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "raster/mesh_layout.h"
 #include "raster/random_unit.h"
 #include "raster/scalar_math.h"
 
@@ -153,7 +154,7 @@ void MeshColoring::UpdateColumnRamp(float travelPhase) {
   // dark slice exactly at column 60 x p, for the phases of whole slices.
   const float start = 1.0f - travelPhase;
   for (int column = 0; column < MeshSlices; ++column) {
-    float x = start + static_cast<float>(column) * 0.016666668f;
+    float x = start + static_cast<float>(column) * MeshStep;
     if (x > 1.0f) x -= 1.0f;
     const double fromDark = static_cast<double>(x) - 1.0;
     ColumnRamp[column] = static_cast<float>(std::min(1.0, 3.0 * fromDark * fromDark));

@@ -2,6 +2,7 @@
 #include "coloring/color_schemes.h"
 #include "coloring/mesh_coloring.h"
 #include "coloring/scheme_painting.h"
+#include "raster/color.h"
 #include "raster/math_functions.h"
 
 namespace orvalune {
@@ -10,7 +11,7 @@ void RowBands(const MeshColoring& coloring, float, float weight, MeshColorGrid& 
   // Three bands per turn: rings whose number modulo 20 lies in 12..18.
   bool inBand[MeshRings];
   for (int row = 0; row < MeshRings; ++row) {
-    const double x = (row * static_cast<double>(SixtiethF) + 10.0) * 3.0 + 0.75;
+    const double x = (row * static_cast<double>(MeshStep) + 10.0) * 3.0 + 0.75;
     const double f = 3.0 * Frac(x);
     inBand[row] = f >= 1.0 && f < 2.0;
   }
@@ -30,7 +31,7 @@ void SwayingStripes(const MeshColoring& coloring, float, float weight, MeshColor
   uint32_t sharp[MeshRings];
   uint32_t soft[MeshRings];
   for (int row = 0; row < MeshRings; ++row) {
-    const double y = (sway + row * static_cast<double>(SixtiethF) + 10.0) * 2.0 + 0.75;
+    const double y = (sway + row * static_cast<double>(MeshStep) + 10.0) * 2.0 + 0.75;
     const float g = static_cast<float>(Frac(y));
     sharp[row] = PackColor(BlendPalette4Sharp(coloring.palette, g));
     soft[row] = PackColor(BlendPalette4(coloring.palette, g));
@@ -38,8 +39,8 @@ void SwayingStripes(const MeshColoring& coloring, float, float weight, MeshColor
   PaintColumns(grid, [&](int column) {
     const int32_t level = ColumnLevel(weight, coloring.ColumnRamp[column]);
     return [&sharp, &soft, level](int row) {
-      const uint32_t s = ScaleBytes(sharp[row], level);
-      return ColorTriple{{s, s, ScaleBytes(soft[row], level)}};
+      const uint32_t s = ScalePackedColor(sharp[row], level);
+      return ColorTriple{{s, s, ScalePackedColor(soft[row], level)}};
     };
   });
 }

@@ -8,16 +8,9 @@
 #include "coloring/palette.h"
 #include "raster/color.h"
 #include "raster/mesh_layout.h"
-#include "raster/raster_tables.h"
 #include "raster/scalar_math.h"
 
 namespace orvalune {
-
-// 1/60, the step between neighbouring rings or slices, appears in the rules
-// both as a float constant and as a double one.  Which one a rule uses moves
-// its edges by a ring or slice, so each rule keeps the one it was tuned with.
-inline constexpr float SixtiethF = 0.016666668f;
-inline constexpr double Sixtieth = 0.016666666666666666;
 
 // Three packed colours: one per layer of a cell, or palette[0..2] packed.
 struct ColorTriple {
@@ -38,25 +31,14 @@ inline int32_t UnclampedColumnLevel(float weight, float ramp) {
   return TruncToInt(255.0 * (static_cast<double>(weight) * ramp));
 }
 
-// The ScaleTable multiplication of a packed colour, (b x level) >> 8 per
-// byte, done on all three bytes at once: red and blue share one multiply
-// (for levels up to 256 red's product stays in bits 16..31 and blue's in
-// 0..15), green takes the other.  The inner loops of the per-cell schemes run on this.
-inline uint32_t ScaleBytes(uint32_t colour, int32_t level) {
-  const auto k = static_cast<uint32_t>(ClampInt(level, 0, TableEntries - 1));
-  const uint32_t redBlue = (((colour & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
-  const uint32_t green = (((colour & 0x00FF00u) * k) >> 8) & 0x00FF00u;
-  return redBlue | green;
-}
-
 inline ColorTriple PackPalette(const Palette& palette) {
   return {
       {PackColor(palette.colors[0]), PackColor(palette.colors[1]), PackColor(palette.colors[2])}};
 }
 
 inline ColorTriple ScaleTriple(const ColorTriple& colors, int32_t level) {
-  return {{ScaleBytes(colors.v[0], level), ScaleBytes(colors.v[1], level),
-           ScaleBytes(colors.v[2], level)}};
+  return {{ScalePackedColor(colors.v[0], level), ScalePackedColor(colors.v[1], level),
+           ScalePackedColor(colors.v[2], level)}};
 }
 
 inline ColorTriple Uniform(uint32_t color) { return {{color, color, color}}; }

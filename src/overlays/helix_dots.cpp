@@ -6,7 +6,9 @@
 #include "overlays/helix_dots.h"
 
 #include "overlays/wall_ring.h"
+#include "raster/color.h"
 #include "raster/draw_primitives.h"
+#include "raster/mesh_layout.h"
 
 namespace orvalune {
 
@@ -39,7 +41,7 @@ void HelixDots::Draw(float trigger, const OverlayContext& context) {
   const ColumnRange columns = SweptColumns(machine.state, tp);
   const TunnelPathTerms& path = context.path;
   for (int32_t c = columns.first; c <= columns.last; ++c) {
-    const float d = static_cast<float>(Frac(c * static_cast<double>(1.0f / 60.0f) + 1.0 - tp));
+    const float d = static_cast<float>(Frac(c * static_cast<double>(MeshStep) + 1.0 - tp));
     const float u = WrapNearOne(Frac(tp + d + 1.0));
     const float angles[2] = {WrapNearOne(Frac(1.375 - u)), WrapNearOne(Frac(1.875 - u))};
 

@@ -2,6 +2,7 @@
 // toward the far end; each palette colour takes a third of them.
 #include "overlays/palette_orbs.h"
 
+#include "raster/color.h"
 #include "raster/draw_primitives.h"
 #include "raster/math_functions.h"
 #include "raster/random_unit.h"

@@ -4,6 +4,7 @@
 // in or out; only the drift shapes their light.
 #include "overlays/spark_field.h"
 
+#include "raster/color.h"
 #include "raster/draw_primitives.h"
 #include "raster/random_unit.h"
 #include "tunnel/tunnel.h"

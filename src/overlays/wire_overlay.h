@@ -11,9 +11,6 @@
 
 namespace orvalune {
 
-// 1/60 of a turn or of the mesh length, as the 32-bit float the mesh uses.
-inline constexpr float MeshStep = 0.016666668f;
-
 // frac of a non-negative value, evaluated wide and stored as a float.
 inline float WrapUnit(double x) { return static_cast<float>(Frac(x)); }
 

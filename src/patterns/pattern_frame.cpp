@@ -12,13 +12,12 @@ PatternInputs::PatternInputs(const ProjectedVertex* grid_, const MeshColorGrid& 
       colors(colors_),
       level(level_),
       phase(phase_),
-      seamColumn(TruncToInt(60.0 * static_cast<double>(phase_))),
-      levelFactor(ScaleTable[ClampInt(level_, 0, TableEntries - 1)].lane[0]) {}
+      seamColumn(TruncToInt(60.0 * static_cast<double>(phase_))) {}
 
 void DrawVertexSprite(const PatternInputs& inputs, int32_t row, int32_t column, int32_t layer,
                       float factor, SpriteHandle sprite) {
   const ProjectedVertex& v = inputs.grid[MeshIndex(row, column)];
-  const uint32_t colour = ScaleByLevel(inputs.colors.At(layer, row, column), inputs.levelFactor);
+  const uint32_t colour = ScalePackedColor(inputs.colors.At(layer, row, column), inputs.level);
   const auto size = static_cast<float>(static_cast<double>(factor) *
                                        static_cast<double>(ProjectedScale(v.depth)));
   DrawSprite(v.sx, v.sy, size, colour, sprite);

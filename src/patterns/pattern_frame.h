@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "coloring/mesh_color_grid.h"
+#include "raster/color.h"
 #include "raster/draw_primitives.h"
 #include "raster/raster_tables.h"
 #include "tunnel/tunnel.h"
@@ -27,18 +28,7 @@ struct PatternInputs {
   // The farthest column of the mesh: the column after it is the nearest, so
   // a segment leaving it for another column would span the whole tunnel.
   int32_t seamColumn;
-  // The ScaleTable entry of the level, looked up once per call.
-  uint32_t levelFactor;
 };
-
-// Each byte b becomes (b x factor) >> 8, red and blue in one multiply and
-// green in another: a factor of at most 256 keeps every product within its
-// own 16 bits.
-inline uint32_t ScaleByLevel(uint32_t colour, uint32_t factor) {
-  const uint32_t redBlue = (((colour & 0x00FF00FFu) * factor) >> 8) & 0x00FF00FFu;
-  const uint32_t green = (((colour & 0x0000FF00u) * factor) >> 8) & 0x0000FF00u;
-  return redBlue | green;
-}
 
 // One segment from vertex (rowA, columnA) to (rowB, columnB), each end
 // coloured from its own vertex in its own layer and faded to the level.
@@ -49,10 +39,8 @@ inline uint32_t ScaleByLevel(uint32_t colour, uint32_t factor) {
 inline void DrawPatternSegment(const PatternInputs& inputs, int32_t rowA, int32_t columnA,
                                int32_t layerA, int32_t rowB, int32_t columnB, int32_t layerB) {
   if (columnA == inputs.seamColumn && columnB != columnA) return;
-  const uint32_t colourA =
-      ScaleByLevel(inputs.colors.At(layerA, rowA, columnA), inputs.levelFactor);
-  const uint32_t colourB =
-      ScaleByLevel(inputs.colors.At(layerB, rowB, columnB), inputs.levelFactor);
+  const uint32_t colourA = ScalePackedColor(inputs.colors.At(layerA, rowA, columnA), inputs.level);
+  const uint32_t colourB = ScalePackedColor(inputs.colors.At(layerB, rowB, columnB), inputs.level);
   const ProjectedVertex& a = inputs.grid[MeshIndex(rowA, columnA)];
   const ProjectedVertex& b = inputs.grid[MeshIndex(rowB, columnB)];
   DrawLine(a.sx, a.sy, b.sx, b.sy, colourA, colourB);

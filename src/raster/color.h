@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "raster/scalar_math.h"
+
 namespace orvalune {
 
 // Three channels on the 0..255 scale.
@@ -36,6 +38,19 @@ ColorRGB HueToColor(float hue);
 // As HueToColor, but each segment holds its leading primary for its first
 // quarter and the next primary from its last quarter on.
 ColorRGB HueToColorSharp(float hue);
+
+// A packed colour with every channel scaled by k/256 and rounded down, as
+// ScaleTable entry k scales it (k outside 0..256 is limited to it); the top
+// byte is dropped.  Red and blue share one multiply (up to 256, red's
+// product stays in bits 16..31 and blue's in 0..15), green takes the other.
+// Inline: the patterns and the per-cell colour schemes fade thousands of
+// colours a frame with it.
+inline uint32_t ScalePackedColor(uint32_t colour, int32_t k) {
+  const auto factor = static_cast<uint32_t>(ClampInt(k, 0, 256));
+  const uint32_t redBlue = (((colour & 0x00FF00FFu) * factor) >> 8) & 0x00FF00FFu;
+  const uint32_t green = (((colour & 0x0000FF00u) * factor) >> 8) & 0x0000FF00u;
+  return redBlue | green;
+}
 
 // The brightest channel of p repeated in all three: 0x00mmmmmm.
 uint32_t BrightestGrey(uint32_t packed);

@@ -134,15 +134,4 @@ const uint8_t* GreyTexels(SpriteHandle sprite) {
   return known != nullptr ? known->grey : nullptr;
 }
 
-uint32_t ScalePackedColor(uint32_t colour, int32_t k) {
-  const uint32_t factor = ScaleTable[ClampInt(k, 0, TableEntries - 1)].lane[0];
-  uint32_t result = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    uint32_t channel = (((colour >> shift) & 0xFFu) * factor) >> 8;
-    if (channel > 255u) channel = 255u;
-    result |= channel << shift;
-  }
-  return result;
-}
-
 }  // namespace orvalune

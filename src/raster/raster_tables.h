@@ -63,8 +63,4 @@ const uint8_t* GreyTexels(SpriteHandle sprite);
 // that order, and the sprites' spans.
 void BuildRasterTables();
 
-// A packed colour with every channel scaled by ScaleTable[k] (k/256, rounded
-// down); k outside 0..256 is limited to it.
-uint32_t ScalePackedColor(uint32_t colour, int32_t k);
-
 }  // namespace orvalune

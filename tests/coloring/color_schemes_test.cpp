@@ -5,6 +5,7 @@
 #include "coloring/color_schemes.h"
 #include "coloring/scheme_painting.h"
 #include "coloring_fixture.h"
+#include "raster/color.h"
 
 namespace orvalune {
 namespace {
@@ -207,17 +208,6 @@ TEST_F(SchemeTest, PulsedColumnsSplitTheMiddleLayerIntoTwoHalves) {
   // Two humps per unit of travel: neither all dark nor all lit.
   EXPECT_GT(pulsedColumns, 0);
   EXPECT_LT(pulsedColumns, MeshSlices);
-}
-
-TEST_F(SchemeTest, PackedScalingMatchesTheScaleTable) {
-  // The schemes' three-bytes-at-once scaling against the table's byte-wise
-  // one, over every level the table has and beyond it on both sides.
-  for (uint32_t colour : {0xFFFFFFu, 0x00FF00u, 0xFF00FFu, 0x123456u, 0x80FF01u}) {
-    for (int32_t level = -3; level <= 260; ++level) {
-      ASSERT_EQ(ScaleBytes(colour, level), ScalePackedColor(colour, level))
-          << std::hex << colour << std::dec << " at " << level;
-    }
-  }
 }
 
 TEST(SchemeList, NamesEverySchemeOnce) {

@@ -4,6 +4,7 @@
 
 #include "overlays/halo_rings.h"
 #include "overlays/line_overlay_scene.h"
+#include "raster/color.h"
 #include "raster/raster_tables.h"
 
 namespace orvalune {

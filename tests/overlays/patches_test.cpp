@@ -4,6 +4,7 @@
 
 #include "overlays/grid_patches.h"
 #include "overlays/line_overlay_scene.h"
+#include "raster/color.h"
 #include "raster/raster_tables.h"
 
 namespace orvalune {

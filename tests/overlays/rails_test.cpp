@@ -4,6 +4,7 @@
 
 #include "overlays/line_overlay_scene.h"
 #include "overlays/zigzag_rails.h"
+#include "raster/color.h"
 #include "raster/raster_tables.h"
 
 namespace orvalune {

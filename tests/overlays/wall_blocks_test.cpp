@@ -7,6 +7,7 @@
 #include "overlays/line_overlay_scene.h"
 #include "overlays/wall_blocks.h"
 #include "raster/color.h"
+#include "raster/mesh_layout.h"
 #include "raster/raster_tables.h"
 
 namespace orvalune {
@@ -108,8 +109,8 @@ TEST_F(WallBlocksTest, DrawsEachBlocksLinesInTheirOrder) {
   const std::vector<RecordedLine>& lines = recorder.lines();
 
   const auto wall = [&](int row, int column) {
-    const double along = Frac(column * static_cast<double>(1.0f / 60.0f) + 1.0 - tp);
-    return LineOverlayScene::Wall(1.0, row * static_cast<double>(1.0f / 60.0f), along);
+    const double along = Frac(column * static_cast<double>(MeshStep) + 1.0 - tp);
+    return LineOverlayScene::Wall(1.0, row * static_cast<double>(MeshStep), along);
   };
   const int walk[9][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {1, 0}, {0, 0}};
   for (int n = 0; n < 8; ++n) {
