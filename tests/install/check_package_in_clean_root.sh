@@ -115,7 +115,8 @@ ls "$scratch"/packages/orvalune_*.deb >/dev/null 2>&1 || fail "cpack made no orv
 if command -v lintian >/dev/null; then
   lintian --fail-on error,warning \
     --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog,maintscript-calls-ldconfig \
-    "$scratch"/packages/*.deb >"$scratch/lintian.log" 2>&1 || fail "lintian: $(grep -E '^[EW]:' "$scratch/lintian.log")"
+    "$scratch"/packages/*.deb >"$scratch/lintian.log" 2>&1 ||
+    fail "lintian: $(grep -E '^[EW]:' "$scratch/lintian.log" || tail -n 5 "$scratch/lintian.log")"
 fi
 
 mirrors=()
