@@ -9,7 +9,8 @@
 # GStreamer's own tools and draw in a pipeline; purging must leave nothing.
 #   check_package_in_clean_root.sh BUILD_DIR
 # Exits 77 (skipped), with one line saying why, where it cannot run: not
-# root, no mmdebstrap, cpack or dpkg-shlibdeps, or no Debian mirror reachable.
+# root, no right to mount, no mmdebstrap, cpack or dpkg-shlibdeps, or no
+# Debian mirror reachable.
 set -euo pipefail
 skip() {
   echo "SKIPPED: $*"
@@ -118,6 +119,13 @@ if command -v lintian >/dev/null; then
     "$scratch"/packages/*.deb >"$scratch/lintian.log" 2>&1 ||
     fail "lintian: $(grep -E '^[EW]:' "$scratch/lintian.log" || tail -n 5 "$scratch/lintian.log")"
 fi
+
+# mmdebstrap's root mode mounts /proc, /sys and /dev in the new root; a
+# container without the right to mount cannot make one.
+mkdir "$scratch/mount-probe"
+mount -t tmpfs orvalune-probe "$scratch/mount-probe" 2>/dev/null ||
+  skip "no right to mount file systems here (a Debian root needs /proc and /dev)"
+umount "$scratch/mount-probe"
 
 mirrors=()
 for source in "${sources[@]}"; do
