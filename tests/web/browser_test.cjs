@@ -235,6 +235,44 @@ async function main() {
     check(/Cannot play noise\.mp3/.test(status), `an undecodable file is told (${status})`);
     check((await state()).track === 'mono-96k.wav', 'and the track before it stays');
 
+    // Files too large or too long to decode in memory are refused before
+    // decoding: 1.2 GB made of one 64 MB blob over and over (no copies), and
+    // three hours of 8 kHz 8-bit mono (86 MB, 1.9 GB decoded), chosen as a
+    // user chooses them.
+    const choose = (name, header, block, count) => page.evaluate(([name, header, block, count]) => {
+      const files = new DataTransfer();
+      files.items.add(new File([new Uint8Array(header), ...Array(count).fill(new Blob([new Uint8Array(block).fill(128)]))],
+        name, { type: 'audio/wav' }));
+      const input = document.getElementById('file');
+      input.files = files.files;
+      input.dispatchEvent(new Event('change'));
+    }, [name, header, block, count]);
+    await choose('huge.wav', [], 2 ** 26, 18);
+    const hugeStatus = await page.textContent('#status');
+    check(/Cannot play huge\.wav: it is 1\.2 GB.*up to 1 GB.*orvalune player/.test(hugeStatus),
+      `a file over 1 GB is refused (${hugeStatus})`);
+    const hours = 3 * 3600 * 8000;
+    const header = Buffer.alloc(44);
+    header.write('RIFF', 0);
+    header.writeUInt32LE(36 + hours, 4);
+    header.write('WAVEfmt ', 8);
+    header.writeUInt32LE(16, 16);
+    header.writeUInt16LE(1, 20);
+    header.writeUInt16LE(1, 22);
+    header.writeUInt32LE(8000, 24);
+    header.writeUInt32LE(8000, 28);
+    header.writeUInt16LE(1, 32);
+    header.writeUInt16LE(8, 34);
+    header.write('data', 36);
+    header.writeUInt32LE(hours, 40);
+    await choose('long.wav', [...header], hours / 108, 108);
+    await page.waitForFunction(() => document.getElementById('status').classList.contains('error') &&
+      /long\.wav/.test(document.getElementById('status').textContent), null, { timeout: 10000 }).catch(() => {});
+    const longStatus = await page.textContent('#status');
+    check(/Cannot play long\.wav: it lasts 180 minutes.*up to 90/.test(longStatus),
+      `a file over 90 minutes is refused (${longStatus})`);
+    check((await state()).track === 'mono-96k.wav', 'and the track before them stays');
+
     // Record: a few seconds of the demo to a WebM file.
     await page.click('#demo');
     await page.waitForFunction(() => window.orvalunePage.state === 'playing', null, { timeout: 60000 });

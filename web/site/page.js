@@ -246,9 +246,52 @@
     startTrack('The demo track', buffer);
   }
 
+  // A file is decoded whole into memory at 4 bytes a sample: an hour of
+  // stereo at 48 kHz takes 1.4 GB, and chromium refuses to decode more than
+  // about 2 GB (100 minutes of it).  Larger or longer files are refused
+  // before they are read, rather than after a long wait or with the tab.
+  const MaxFileBytes = 2 ** 30;
+  const MaxSeconds = 90 * 60;
+  const tooLarge = 'the page holds the whole sound in memory: cut the file shorter, ' +
+    'or play it with the orvalune player, which takes files of any length';
+
+  // The file's length in seconds as the browser's media element reads it
+  // from the file's header, or null where it cannot tell.
+  function fileSeconds(file) {
+    return new Promise((resolve) => {
+      const element = document.createElement('audio');
+      const url = URL.createObjectURL(file);
+      let settled = false;
+      const done = (seconds) => {
+        if (settled) return;
+        settled = true;
+        element.removeAttribute('src');
+        element.load();
+        URL.revokeObjectURL(url);
+        resolve(seconds);
+      };
+      element.preload = 'metadata';
+      element.onloadedmetadata = () => done(Number.isFinite(element.duration) ? element.duration : null);
+      element.onerror = () => done(null);
+      setTimeout(() => done(null), 5000);
+      element.src = url;
+    });
+  }
+
   async function playFile(file) {
     ensureAudio();
+    if (file.size > MaxFileBytes) {
+      say(`Cannot play ${file.name}: it is ${(Math.ceil((10 * file.size) / 2 ** 30) / 10).toFixed(1)} GB, and the page ` +
+        `plays files up to 1 GB; ${tooLarge}`, true);
+      return;
+    }
     say(`Opening ${file.name}…`);
+    const seconds = await fileSeconds(file);
+    if (seconds !== null && seconds > MaxSeconds) {
+      say(`Cannot play ${file.name}: it lasts ${Math.ceil(seconds / 60)} minutes, and the page ` +
+        `plays up to 90; ${tooLarge}`, true);
+      return;
+    }
     let buffer;
     try {
       buffer = await audio.decodeAudioData(await file.arrayBuffer());
