@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tunnel/tunnel.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 namespace {
@@ -55,15 +56,17 @@ void BM_TunnelBuildMesh(benchmark::State& state) {
 }
 BENCHMARK(BM_TunnelBuildMesh);
 
-void BM_TunnelSurfacePoint(benchmark::State& state) {
+// A wall point that stands alone at its along value, its ring made for it.
+void BM_WallRingSurfacePoint(benchmark::State& state) {
   auto tunnel = FlyingTunnel();
+  const TunnelPathTerms path(*tunnel);
   float angle = 0.0f;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tunnel->SurfacePoint(1.0f, angle, 0.4f));
+    benchmark::DoNotOptimize(WallRing(path, 0.4f).SurfacePoint(1.0f, angle));
     angle = angle > 1.0f ? 0.0f : angle + 0.013f;
   }
 }
-BENCHMARK(BM_TunnelSurfacePoint);
+BENCHMARK(BM_WallRingSurfacePoint);
 
 }  // namespace
 }  // namespace orvalune

@@ -6,6 +6,7 @@
 #include "raster/draw_primitives.h"
 #include "raster/random_unit.h"
 #include "tunnel/tunnel.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 
@@ -27,8 +28,9 @@ void CometStreaks::Draw(float trigger, const OverlayContext& context) {
   for (int k = 0; k < CometCount; ++k) {
     const float d = static_cast<float>(Frac(along[k] + 2.0 - tp));
     // The head and the two points of the tail down the path from it.
-    const Vec3 wall = path.SurfacePoint(radius[k], angle[k], d);
-    const Vec3 forward = path.Forward(d);
+    const WallRing ring(path, d);
+    const Vec3 wall = ring.SurfacePoint(radius[k], angle[k]);
+    const Vec3 forward = ring.Forward();
     const Vec3 head = ProjectPoint(wall);
     const Vec3 mid = ProjectPoint(PointAhead(wall, forward, tailLength));
     const Vec3 end = ProjectPoint(PointAhead(wall, forward, doubleLength));

@@ -1,10 +1,10 @@
 #include "overlays/grid_patches.h"
 
-#include "overlays/wall_ring.h"
 #include "overlays/wire_overlay.h"
 #include "raster/color.h"
 #include "raster/math_functions.h"
 #include "raster/raster_tables.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 

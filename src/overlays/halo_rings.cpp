@@ -1,9 +1,9 @@
 #include "overlays/halo_rings.h"
 
-#include "overlays/wall_ring.h"
 #include "overlays/wire_overlay.h"
 #include "raster/color.h"
 #include "raster/raster_tables.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 

@@ -5,10 +5,10 @@
 // so it flows out past the viewer.
 #include "overlays/helix_dots.h"
 
-#include "overlays/wall_ring.h"
 #include "raster/color.h"
 #include "raster/draw_primitives.h"
 #include "raster/mesh_layout.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 

@@ -7,6 +7,7 @@
 #include "raster/math_functions.h"
 #include "raster/random_unit.h"
 #include "tunnel/tunnel.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 
@@ -32,7 +33,7 @@ void PaletteOrbs::Draw(float trigger, const OverlayContext& context) {
         Frac(MathCos((i % 4 + 3) * wobble * 6.28f) * (i % 3 + 2) * 0.04f + angleBase[i] + 1.0));
     const float radiusFactor = static_cast<float>(
         Frac(MathSin((i % 5 + 2) * wobble * 6.28f) * 0.1f + radiusBase[i] + 1.0));
-    const Vec3 p = ProjectPoint(path.SurfacePoint(radiusFactor, angle, place));
+    const Vec3 p = ProjectPoint(WallRing(path, place).SurfacePoint(radiusFactor, angle));
 
     const uint32_t base = PackColor(
         PickPaletteColor(context.palette, static_cast<float>(i * static_cast<double>(0.05f))));

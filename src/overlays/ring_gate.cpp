@@ -1,8 +1,8 @@
 #include "overlays/ring_gate.h"
 
-#include "overlays/wall_ring.h"
 #include "overlays/wire_overlay.h"
 #include "raster/color.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 

@@ -8,6 +8,7 @@
 #include "raster/draw_primitives.h"
 #include "raster/random_unit.h"
 #include "tunnel/tunnel.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 
@@ -27,7 +28,7 @@ void SparkField::Draw(float trigger, const OverlayContext& context) {
     const float f = static_cast<float>(Frac(i * static_cast<double>(0.005f) + flowPhase));
     const float r = static_cast<float>(Frac(1.0 - 0.8f * static_cast<double>(f)));
     const float place = static_cast<float>(Frac(along[i] + 1.0 - tp));
-    const Vec3 p = ProjectPoint(path.SurfacePoint(r, angle[i], place));
+    const Vec3 p = ProjectPoint(WallRing(path, place).SurfacePoint(r, angle[i]));
 
     // The row follows the spark's radius, the column its stored offset: the
     // colour stays with the spark as it drifts.

@@ -8,6 +8,7 @@
 #include "raster/draw_primitives.h"
 #include "raster/math_functions.h"
 #include "tunnel/tunnel.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 
@@ -88,7 +89,7 @@ void TumblingOctahedra::Draw(float trigger, const OverlayContext& context) {
         double turn = MathAtan2(y, x) * 0.15915457091927682;
         if (turn < 0.0) turn += 1.0;
         const float angle = static_cast<float>(turn);
-        points[n] = ProjectPoint(path.BlendedPoint(r, angle, dz, 0.5f, 1.0f));
+        points[n] = ProjectPoint(WallRing(path, dz).BlendedPoint(r, angle, 0.5f, 1.0f));
 
         const float w = static_cast<float>(tp + dz + square.columnShift);
         const bool offTheMesh = dz < 0.0f || dz > 1.0f;

@@ -85,36 +85,6 @@ struct TunnelPathFrame : TunnelPathAxes {
   float profile[ProfileSamples + 3] = {};
 };
 
-// A place around the tube made ready for wall points at many along values:
-// its direction from the centre line and its place on the ring profile.
-// The overlays put rows of points at one angle on many rings, and the sine,
-// the cosine and the profile place are most of a wall point's cost.
-struct WallAngle {
-  SineCosine direction = {0.0, 1.0};
-  int32_t profileFirst = 0;      // first of the four samples of its spline
-  float profileFraction = 0.0f;  // place between the second and the third
-};
-
-// The fraction of a turn the wall takes of an angle in turns, and the one a
-// true circle takes, which brings the angle into range by one turn either
-// way.  Within 0..1 both are the angle itself.
-double WallTurnOf(float angle);
-double CircleTurnOf(float angle);
-
-// A fraction of a turn, 0..1, made ready for wall points.
-WallAngle WallAngleOf(double turn);
-// The direction of a fraction of a turn around the centre line.
-SineCosine DirectionOfTurn(double turn);
-
-// The wall point of a path frame at a prepared angle, and the point of a
-// circle of the given radius around its centre line: the very points of the
-// tunnel's SurfacePoint and CirclePoint.
-Vec3 PointOnWall(const TunnelPathFrame& frame, float radiusFactor, const WallAngle& angle);
-Vec3 PointOnCircle(const TunnelPathAxes& frame, float radius, SineCosine direction);
-// A point moved ahead along the path's forward direction (PathForward), as
-// SurfacePointAhead moves its wall point.
-Vec3 PointAhead(Vec3 point, Vec3 forward, float ahead);
-
 struct TunnelPathTerms;
 
 struct Tunnel {
@@ -134,15 +104,9 @@ struct Tunnel {
   // The mesh from the path terms of this tunnel's rings as they stand.
   void BuildMesh(const TunnelPathTerms& path, float radiusFactor, float travelPhase);
 
-  // Points on the tube at an angle (turns) and an along value (0 = camera,
-  // 1 = far end), in camera space.
-  Vec3 SurfacePoint(float radiusFactor, float angle, float along) const;
-  Vec3 SurfacePointAhead(float radiusFactor, float angle, float along, float ahead) const;
-  Vec3 CirclePoint(float radius, float angle, float along) const;
-  Vec3 BlendedPoint(float s, float angle, float along, float w, float k) const;
-
-  // The shared evaluation behind the mesh and the point functions.  along is
-  // not limited here; the point functions limit it, the mesh does not.
+  // The path frame at an along value (0 = camera, 1 = far end), splined from
+  // the rings themselves: what TunnelPathTerms gives to the bit.  along is
+  // not limited here; WallRing limits it, the mesh does not.
   TunnelPathFrame PathFrame(double along) const;
   Vec3 PathForward(const TunnelPathAxes& frame) const;
   // The wall's distance from the centre line at a place around the ring
@@ -168,14 +132,6 @@ struct TunnelPathTerms {
   // Tunnel::PathFrame, bit for bit, and the same without the profile.
   TunnelPathFrame PathFrame(double along) const;
   TunnelPathAxes PathAxes(double along) const;
-
-  // The tunnel's SurfacePoint and BlendedPoint, bit for bit, for the points
-  // that stand alone at their along value: they blend only the four profile
-  // samples they read, not the whole ring.
-  Vec3 SurfacePoint(float radiusFactor, float angle, float along) const;
-  Vec3 BlendedPoint(float s, float angle, float along, float w, float k) const;
-  // PathForward at the along value of the point functions.
-  Vec3 Forward(float along) const;
 };
 
 // Fills a new ring's profile and radius scale from the steering values.

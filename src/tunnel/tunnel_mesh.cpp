@@ -10,6 +10,7 @@
 #include "tunnel/catmull_rom_sse2.h"
 #include "tunnel/mesh_slices.h"
 #include "tunnel/tunnel.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 
@@ -23,11 +24,6 @@ constexpr double VisibleRings = 10.0;
 
 // The last ring index at which a four-ring spline still fits in the chain.
 constexpr int32_t LastSplineRing = TunnelRings - 4;
-
-// The point functions keep off the very ends of the tube, where the spline
-// runs into the camera and into the copies that close the chain.
-constexpr float NearestAlong = 0.01f;
-constexpr float FarthestAlong = 0.99f;
 
 }  // namespace
 
@@ -325,74 +321,6 @@ Vec3 PointAhead(Vec3 point, Vec3 forward, float ahead) {
   const double step = ahead;
   return {Store(point.x + step * forward.x), Store(point.y + step * forward.y),
           Store(point.z + step * forward.z)};
-}
-
-namespace {
-
-float LimitAlong(float along) { return ClampFloat(along, NearestAlong, FarthestAlong); }
-
-}  // namespace
-
-Vec3 Tunnel::SurfacePoint(float radiusFactor, float angle, float along) const {
-  return PointOnWall(PathFrame(LimitAlong(along)), radiusFactor, WallAngleOf(WallTurnOf(angle)));
-}
-
-Vec3 Tunnel::SurfacePointAhead(float radiusFactor, float angle, float along, float ahead) const {
-  const TunnelPathFrame frame = PathFrame(LimitAlong(along));
-  return PointAhead(PointOnWall(frame, radiusFactor, WallAngleOf(WallTurnOf(angle))),
-                    PathForward(frame), ahead);
-}
-
-Vec3 Tunnel::CirclePoint(float radius, float angle, float along) const {
-  return PointOnCircle(PathFrame(LimitAlong(along)), radius, DirectionOfTurn(CircleTurnOf(angle)));
-}
-
-Vec3 Tunnel::BlendedPoint(float s, float angle, float along, float w, float k) const {
-  return Mix(SurfacePoint(s, angle, along),
-             CirclePoint(Store(s * static_cast<double>(k)), angle, along), w);
-}
-
-namespace {
-
-// ProfileRadius of a frame whose profile was never blended: the four
-// samples the spline reads, blended as BlendProfile blends every sample.
-double ProfileRadiusAt(const TunnelSection* r, const TunnelPathAxes& frame,
-                       const WallAngle& angle) {
-  const double near = 1.0 - frame.blend;
-  float q[4];
-  for (int i = 0; i < 4; ++i) {
-    const int n = (angle.profileFirst + i) % ProfileSamples;
-    q[i] = Store(near * r[0].profile[n] + frame.blend * r[1].profile[n]);
-  }
-  return static_cast<double>(CatmullRom(q[0], q[1], q[2], q[3], angle.profileFraction)) *
-         frame.scale;
-}
-
-}  // namespace
-
-Vec3 TunnelPathTerms::SurfacePoint(float radiusFactor, float angle, float along) const {
-  const TunnelPathAxes frame = PathAxes(LimitAlong(along));
-  const WallAngle around = WallAngleOf(WallTurnOf(angle));
-  const double r = ProfileRadiusAt(&tunnel->sections[frame.ring], frame, around) * radiusFactor;
-  return AroundCentreLine(frame, r, around.direction);
-}
-
-Vec3 TunnelPathTerms::BlendedPoint(float s, float angle, float along, float w, float k) const {
-  const TunnelPathAxes frame = PathAxes(LimitAlong(along));
-  const double wallTurn = WallTurnOf(angle);
-  const double circleTurn = CircleTurnOf(angle);
-  const WallAngle wall = WallAngleOf(wallTurn);
-  // Within one turn both bring the angle to the same place.
-  const SineCosine circle = circleTurn == wallTurn ? wall.direction : DirectionOfTurn(circleTurn);
-  const double r = ProfileRadiusAt(&tunnel->sections[frame.ring], frame, wall) * s;
-  return Mix(AroundCentreLine(frame, r, wall.direction),
-             PointOnCircle(frame, Store(s * static_cast<double>(k)), circle), w);
-}
-
-Vec3 TunnelPathTerms::Forward(float along) const {
-  TunnelPathAxes place;
-  PlaceOnPath(LimitAlong(along), tunnel->travel, place);
-  return tunnel->PathForward(place);
 }
 
 }  // namespace orvalune

@@ -2,6 +2,7 @@
 // each ring's angle on the slice's frame, projected.  Built on every target.
 #include "raster/vector_math.h"
 #include "tunnel/mesh_slices.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 

@@ -17,6 +17,7 @@
 #include "raster/draw_primitives.h"
 #include "raster/raster_tables.h"
 #include "tunnel/tunnel.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune::testing {
 
@@ -95,7 +96,8 @@ class OverlayScene : public ::testing::Test {
 
   // Where a point on the tube shows on screen, and at what depth.
   Vec3 Screen(float radiusFactor, float angle, float along) const {
-    return ProjectPoint(tunnel->SurfacePoint(radiusFactor, angle, along));
+    return ProjectPoint(
+        WallRing(TunnelPathTerms(*tunnel), along).SurfacePoint(radiusFactor, angle));
   }
 
   SpectrumAnalyzer analyzer;

@@ -8,6 +8,7 @@
 #include "simd_levels.h"
 #include "tunnel/mesh_slices.h"
 #include "tunnel/tunnel.h"
+#include "tunnel/wall_ring.h"
 #include "tunnel_fixtures.h"
 
 namespace orvalune {
@@ -16,6 +17,15 @@ namespace {
 using testing::Distance;
 using testing::IsFinite;
 using testing::WarmedUpTunnel;
+
+// Points as the overlays take them: one place along the path, from the
+// terms of the rings as they stand, then the points around it.
+WallRing Ring(const Tunnel& tunnel, float along) { return {TunnelPathTerms(tunnel), along}; }
+
+Vec3 Ahead(const Tunnel& tunnel, float radiusFactor, float angle, float along, float ahead) {
+  const WallRing ring = Ring(tunnel, along);
+  return PointAhead(ring.SurfacePoint(radiusFactor, angle), ring.Forward(), ahead);
+}
 
 // Where slice i sits along the tube for a travel phase.
 double SliceAlong(int slice, float travelPhase) {
@@ -231,13 +241,13 @@ TEST(TunnelWall, ProfileSamplesLieATwentyFourthOfATurnApart) {
   auto tunnel = ProfiledTunnel();
   const Vec3 centre = tunnel->PathFrame(0.5).centre;
   for (int n = 0; n < ProfileSamples; ++n) {
-    const Vec3 p = tunnel->SurfacePoint(1.0f, n / 24.0f, 0.5f);
+    const Vec3 p = Ring(*tunnel, 0.5f).SurfacePoint(1.0f, n / 24.0f);
     EXPECT_NEAR(Distance(p, centre), 20.0 * ProfileSetA.profile[2][(n + 2) % 24], 1e-3) << n;
   }
   // The mesh samples the same wall.
   tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, 0.0f);
   for (int j = 0; j < MeshRings; j += 5) {
-    const Vec3 p = tunnel->SurfacePoint(1.0f, j / 60.0f, 0.5f);
+    const Vec3 p = Ring(*tunnel, 0.5f).SurfacePoint(1.0f, j / 60.0f);
     EXPECT_LT(Distance(tunnel->MeshPoints[MeshIndex(j, 30)], p), 1e-3) << j;
   }
 }
@@ -250,13 +260,13 @@ TEST(TunnelWall, ProfileBlendsBetweenTheRingBehindTheSegmentAndItsFirstRing) {
   const TunnelPathFrame frame = tunnel->PathFrame(0.45);
   ASSERT_EQ(frame.ring, 4);
   for (int n = 0; n < ProfileSamples; n += 5) {
-    const Vec3 p = tunnel->SurfacePoint(1.0f, n / 24.0f, 0.45f);
+    const Vec3 p = Ring(*tunnel, 0.45f).SurfacePoint(1.0f, n / 24.0f);
     const double expected = 20.0 * (0.5 * ProfileSetA.profile[2][(n + 2) % 24] + 0.5 * 1.5);
     EXPECT_NEAR(Distance(p, frame.centre), expected, 1e-3) << n;
   }
   // From s = 6 on, ring 5 no longer shapes the wall.
   const TunnelPathFrame later = tunnel->PathFrame(0.6);
-  EXPECT_NEAR(Distance(tunnel->SurfacePoint(1.0f, 0.0f, 0.6f), later.centre),
+  EXPECT_NEAR(Distance(Ring(*tunnel, 0.6f).SurfacePoint(1.0f, 0.0f), later.centre),
               20.0 * ProfileSetA.profile[2][2], 1e-3);
 }
 
@@ -273,11 +283,10 @@ std::unique_ptr<Tunnel> BentTunnel() {
 TEST(TunnelPoints, OnlyTheFractionOfTheTurnCounts) {
   auto tunnel = BentTunnel();
   for (float along : {0.2f, 0.65f}) {
-    const Vec3 quarter = tunnel->SurfacePoint(1.0f, 0.25f, along);
-    EXPECT_EQ(tunnel->SurfacePoint(1.0f, 1.25f, along), quarter);
-    EXPECT_EQ(tunnel->SurfacePoint(1.0f, -0.75f, along), quarter);
-    EXPECT_EQ(tunnel->SurfacePointAhead(1.0f, -0.75f, along, 3.0f),
-              tunnel->SurfacePointAhead(1.0f, 0.25f, along, 3.0f));
+    const Vec3 quarter = Ring(*tunnel, along).SurfacePoint(1.0f, 0.25f);
+    EXPECT_EQ(Ring(*tunnel, along).SurfacePoint(1.0f, 1.25f), quarter);
+    EXPECT_EQ(Ring(*tunnel, along).SurfacePoint(1.0f, -0.75f), quarter);
+    EXPECT_EQ(Ahead(*tunnel, 1.0f, -0.75f, along, 3.0f), Ahead(*tunnel, 1.0f, 0.25f, along, 3.0f));
   }
 }
 
@@ -289,46 +298,50 @@ TEST(TunnelPoints, AlongValuesKeepOffTheEndsOfTheTube) {
   };
   for (const Case c :
        {Case{0.0f, 0.01f}, Case{-3.0f, 0.01f}, Case{1.0f, 0.99f}, Case{7.5f, 0.99f}}) {
-    EXPECT_EQ(tunnel->SurfacePoint(0.8f, 0.3f, c.along),
-              tunnel->SurfacePoint(0.8f, 0.3f, c.limited))
+    EXPECT_EQ(Ring(*tunnel, c.along).SurfacePoint(0.8f, 0.3f),
+              Ring(*tunnel, c.limited).SurfacePoint(0.8f, 0.3f))
         << c.along;
-    EXPECT_EQ(tunnel->CirclePoint(4.0f, 0.3f, c.along), tunnel->CirclePoint(4.0f, 0.3f, c.limited))
+    EXPECT_EQ(Ring(*tunnel, c.along).CirclePoint(4.0f, 0.3f),
+              Ring(*tunnel, c.limited).CirclePoint(4.0f, 0.3f))
         << c.along;
   }
-  EXPECT_NE(tunnel->SurfacePoint(0.8f, 0.3f, 0.02f), tunnel->SurfacePoint(0.8f, 0.3f, 0.01f));
+  EXPECT_NE(Ring(*tunnel, 0.02f).SurfacePoint(0.8f, 0.3f),
+            Ring(*tunnel, 0.01f).SurfacePoint(0.8f, 0.3f));
 }
 
 TEST(TunnelPoints, CirclePointIgnoresTheProfileAndWrapsTheAngleOnce) {
   auto tunnel = BentTunnel();
   const TunnelPathFrame frame = tunnel->PathFrame(0.4f);
   for (float angle : {0.0f, 0.3f, 0.75f}) {
-    EXPECT_NEAR(Distance(tunnel->CirclePoint(5.0f, angle, 0.4f), frame.centre), 5.0, 1e-3);
+    EXPECT_NEAR(Distance(Ring(*tunnel, 0.4f).CirclePoint(5.0f, angle), frame.centre), 5.0, 1e-3);
   }
-  EXPECT_EQ(tunnel->CirclePoint(5.0f, 1.5f, 0.4f), tunnel->CirclePoint(5.0f, 0.5f, 0.4f));
-  EXPECT_EQ(tunnel->CirclePoint(5.0f, -0.25f, 0.4f), tunnel->CirclePoint(5.0f, 0.75f, 0.4f));
+  EXPECT_EQ(Ring(*tunnel, 0.4f).CirclePoint(5.0f, 1.5f),
+            Ring(*tunnel, 0.4f).CirclePoint(5.0f, 0.5f));
+  EXPECT_EQ(Ring(*tunnel, 0.4f).CirclePoint(5.0f, -0.25f),
+            Ring(*tunnel, 0.4f).CirclePoint(5.0f, 0.75f));
 }
 
 TEST(TunnelPoints, BlendedPointWeighsTheWallAgainstTheCircle) {
   auto tunnel = BentTunnel();
   const float s = 0.9f, angle = 0.37f, along = 0.55f, k = 6.0f;
-  const Vec3 wall = tunnel->SurfacePoint(s, angle, along);
-  const Vec3 circle = tunnel->CirclePoint(s * k, angle, along);
-  EXPECT_EQ(tunnel->BlendedPoint(s, angle, along, 1.0f, k), wall);
-  EXPECT_EQ(tunnel->BlendedPoint(s, angle, along, 0.0f, k), circle);
-  EXPECT_LT(
-      Distance(tunnel->BlendedPoint(s, angle, along, 0.25f, k), 0.25f * wall + 0.75f * circle),
-      1e-3);
+  const Vec3 wall = Ring(*tunnel, along).SurfacePoint(s, angle);
+  const Vec3 circle = Ring(*tunnel, along).CirclePoint(s * k, angle);
+  EXPECT_EQ(Ring(*tunnel, along).BlendedPoint(s, angle, 1.0f, k), wall);
+  EXPECT_EQ(Ring(*tunnel, along).BlendedPoint(s, angle, 0.0f, k), circle);
+  EXPECT_LT(Distance(Ring(*tunnel, along).BlendedPoint(s, angle, 0.25f, k),
+                     0.25f * wall + 0.75f * circle),
+            1e-3);
 }
 
 TEST(TunnelPoints, AheadMovesAlongTheTubeAtThatPlace) {
   auto straight = WarmedUpTunnel();
-  const Vec3 p = straight->SurfacePoint(1.0f, 0.3f, 0.5f);
-  EXPECT_LT(Distance(straight->SurfacePointAhead(1.0f, 0.3f, 0.5f, 7.0f), p + Vec3(0, 0, 7)), 1e-4);
+  const Vec3 p = Ring(*straight, 0.5f).SurfacePoint(1.0f, 0.3f);
+  EXPECT_LT(Distance(Ahead(*straight, 1.0f, 0.3f, 0.5f, 7.0f), p + Vec3(0, 0, 7)), 1e-4);
 
   auto bent = BentTunnel();
   const TunnelPathFrame frame = bent->PathFrame(0.7f);
   const Vec3 moved =
-      bent->SurfacePointAhead(1.0f, 0.6f, 0.7f, -4.0f) - bent->SurfacePoint(1.0f, 0.6f, 0.7f);
+      Ahead(*bent, 1.0f, 0.6f, 0.7f, -4.0f) - Ring(*bent, 0.7f).SurfacePoint(1.0f, 0.6f);
   EXPECT_LT(Distance(moved, -4.0f * bent->PathForward(frame)), 1e-4);
 }
 
@@ -347,9 +360,9 @@ TEST(TunnelPoints, StrayInputsStayInsideTheChain) {
   tunnel->BuildMesh(TunnelPathTerms(*tunnel), 1.0f, NAN);
   tunnel->PathFrame(NAN);
   TunnelPathTerms(*tunnel).PathFrame(NAN);
-  tunnel->SurfacePoint(1.0f, NAN, NAN);
-  tunnel->SurfacePoint(1.0f, INFINITY, 0.5f);
-  EXPECT_TRUE(IsFinite(tunnel->SurfacePoint(1.0f, 3e9f, 0.5f)));
+  Ring(*tunnel, NAN).SurfacePoint(1.0f, NAN);
+  Ring(*tunnel, 0.5f).SurfacePoint(1.0f, INFINITY);
+  EXPECT_TRUE(IsFinite(Ring(*tunnel, 0.5f).SurfacePoint(1.0f, 3e9f)));
 }
 
 }  // namespace

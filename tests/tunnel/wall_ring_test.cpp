@@ -1,15 +1,15 @@
-// The overlays' shared wall frames against the tunnel's own point functions:
-// the same points, bit for bit, on a steered, twisted tunnel.
+// The wall ring's points against the same points taken from the rings one
+// by one: bit for bit, on a steered, twisted tunnel.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
-#include "overlays/wall_ring.h"
 #include "raster/math_functions.h"
 #include "raster/scalar_math.h"
 #include "tunnel/tunnel.h"
+#include "tunnel/wall_ring.h"
 
 namespace orvalune {
 namespace {
@@ -50,17 +50,39 @@ void ExpectSame(Vec3 a, Vec3 b) {
   EXPECT_EQ(a.z, b.z);
 }
 
-// The wall point as first written, one path frame, sine, cosine and
-// profile radius per point: the shared angles and frames must not move it.
-Vec3 WallPointPerPoint(const Tunnel& tunnel, float radiusFactor, float angle, float along) {
-  const TunnelPathFrame frame = tunnel.PathFrame(ClampFloat(along, 0.01f, 0.99f));
-  const double turn = angle - std::floor(static_cast<double>(angle));
-  const double r = tunnel.WallRadius(frame, turn * ProfileSamples + 1.0) * radiusFactor;
-  const double x = turn * 6.2832f;
-  return PointInFrame(frame.centre, frame.right, frame.up, MathCos(x) * r, MathSin(x) * r);
-}
+// The points as first written, each from a path frame splined from the rings
+// themselves at the limited along value, with its own sine and cosine: the
+// frame from the path's terms and the angles made ready once must not move
+// them.
+struct PointsPerPoint {
+  const Tunnel& tunnel;
+  TunnelPathFrame frame;
+  PointsPerPoint(const Tunnel& t, float along)
+      : tunnel(t), frame(t.PathFrame(ClampFloat(along, 0.01f, 0.99f))) {}
 
-TEST(WallRingTest, GivesTheTunnelsOwnPointsBitForBit) {
+  Vec3 Around(double turn, double r) const {
+    const double x = turn * 6.2832f;
+    return PointInFrame(frame.centre, frame.right, frame.up, MathCos(x) * r, MathSin(x) * r);
+  }
+  Vec3 Wall(float radiusFactor, float angle) const {
+    const double turn = angle - std::floor(static_cast<double>(angle));
+    return Around(turn, tunnel.WallRadius(frame, turn * ProfileSamples + 1.0) * radiusFactor);
+  }
+  Vec3 Circle(float radius, float angle) const {
+    double turn = angle;
+    if (turn >= 1.0) turn -= 1.0;
+    if (turn < 0.0) turn += 1.0;
+    return Around(turn, radius);
+  }
+  Vec3 Ahead(Vec3 p, float ahead) const {
+    const Vec3 f = tunnel.PathForward(frame);
+    const double d = ahead;
+    return {static_cast<float>(p.x + d * f.x), static_cast<float>(p.y + d * f.y),
+            static_cast<float>(p.z + d * f.z)};
+  }
+};
+
+TEST(WallRingTest, GivesThePointsOfTheRingsThemselvesBitForBit) {
   const std::unique_ptr<Tunnel> tunnel = SteeredTunnel();
   const float edgeAlongs[] = {-0.5f, 0.0f, 0.005f, 0.01f, 0.5f, 0.99f, 0.995f, 1.0f, 1.7f};
   const float edgeAngles[] = {-1.5f, -0.75f, -1e-9f, 0.0f, 0.25f, 0.99999994f, 1.0f, 1.25f, 2.5f};
@@ -68,32 +90,24 @@ TEST(WallRingTest, GivesTheTunnelsOwnPointsBitForBit) {
   uint32_t state = 12345u;
   for (int n = 0; n < 400; ++n) {
     const float along = n < 9 ? edgeAlongs[n] : Spread(state, 0.0f, 1.0f);
-    const WallRing ring(*tunnel, along);
+    const WallRing ring(terms, along);
+    const PointsPerPoint expected(*tunnel, along);
     for (int m = 0; m < 12; ++m) {
       const float angle = m < 9 ? edgeAngles[m] : Spread(state, -1.0f, 2.0f);
       const float radius = Spread(state, 0.0f, 1.2f);
       const float weight = Spread(state, -0.5f, 1.5f);
       SCOPED_TRACE(testing::Message() << "along " << along << ", angle " << angle);
-      ExpectSame(ring.SurfacePoint(radius, angle), tunnel->SurfacePoint(radius, angle, along));
-      ExpectSame(ring.CirclePoint(radius, angle), tunnel->CirclePoint(radius, angle, along));
+      const Vec3 wall = expected.Wall(radius, angle);
+      ExpectSame(ring.SurfacePoint(radius, angle), wall);
+      ExpectSame(ring.CirclePoint(radius, angle), expected.Circle(radius, angle));
       ExpectSame(ring.BlendedPoint(radius, angle, weight, 5.0f),
-                 tunnel->BlendedPoint(radius, angle, along, weight, 5.0f));
+                 Mix(wall, expected.Circle(radius * 5.0f, angle), weight));
       // An angle made ready once for many rings, as the rails, patches,
       // blocks and the gate set their points, and a point moved down the
       // path, as the comets set their tails.
-      const Vec3 wall = ring.SurfacePoint(radius, WallAngleOf(WallTurnOf(angle)));
-      ExpectSame(wall, tunnel->SurfacePoint(radius, angle, along));
-      ExpectSame(wall, WallPointPerPoint(*tunnel, radius, angle, along));
-      // The points that stand alone, from the path's terms without the
-      // blended ring profile.
-      ExpectSame(terms.SurfacePoint(radius, angle, along), wall);
-      ExpectSame(terms.BlendedPoint(radius, angle, along, weight, 5.0f),
-                 tunnel->BlendedPoint(radius, angle, along, weight, 5.0f));
-      ExpectSame(
-          PointAhead(terms.SurfacePoint(radius, angle, along), terms.Forward(along), weight * 9.0f),
-          tunnel->SurfacePointAhead(radius, angle, along, weight * 9.0f));
-      ExpectSame(PointAhead(wall, tunnel->PathForward(ring.frame), weight * 9.0f),
-                 tunnel->SurfacePointAhead(radius, angle, along, weight * 9.0f));
+      ExpectSame(ring.SurfacePoint(radius, WallAngleOf(WallTurnOf(angle))), wall);
+      ExpectSame(PointAhead(wall, ring.Forward(), weight * 9.0f),
+                 expected.Ahead(wall, weight * 9.0f));
     }
   }
 }

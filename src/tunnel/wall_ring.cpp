@@ -1,4 +1,4 @@
-#include "overlays/wall_ring.h"
+#include "tunnel/wall_ring.h"
 
 #include "raster/scalar_math.h"
 
@@ -6,15 +6,11 @@ namespace orvalune {
 
 namespace {
 
-// The tunnel's limits on the along value, at which its point functions keep
-// off the very ends of the tube.
+// The limits on the along value.
 constexpr float NearestAlong = 0.01f;
 constexpr float FarthestAlong = 0.99f;
 
 }  // namespace
-
-WallRing::WallRing(const Tunnel& t, float along)
-    : tunnel(&t), frame(t.PathFrame(ClampFloat(along, NearestAlong, FarthestAlong))) {}
 
 WallRing::WallRing(const TunnelPathTerms& path, float along)
     : tunnel(path.tunnel), frame(path.PathFrame(ClampFloat(along, NearestAlong, FarthestAlong))) {}
