@@ -82,14 +82,16 @@ void BlendProfile(const TunnelSection* r, TunnelPathFrame& frame) {
 #if defined(__SSE2__)
   const __m128d nearWeight = _mm_set1_pd(near);
   const __m128d farWeight = _mm_set1_pd(frame.blend);
-  for (int n = 0; n < ProfileSamples; n += 2) {
-    const __m128d a = _mm_cvtps_pd(
-        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&r[0].profile[n]))));
-    const __m128d b = _mm_cvtps_pd(
-        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&r[1].profile[n]))));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&frame.profile[n]),
-                     _mm_castps_si128(_mm_cvtpd_ps(
-                         _mm_add_pd(_mm_mul_pd(nearWeight, a), _mm_mul_pd(farWeight, b)))));
+  // Four samples at a time, two in each pair of lanes.
+  const auto blend = [&](__m128 a, __m128 b) {
+    return _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(nearWeight, _mm_cvtps_pd(a)),
+                                   _mm_mul_pd(farWeight, _mm_cvtps_pd(b))));
+  };
+  for (int n = 0; n < ProfileSamples; n += 4) {
+    const __m128 a = _mm_loadu_ps(&r[0].profile[n]);
+    const __m128 b = _mm_loadu_ps(&r[1].profile[n]);
+    _mm_storeu_ps(&frame.profile[n],
+                  _mm_movelh_ps(blend(a, b), blend(_mm_movehl_ps(a, a), _mm_movehl_ps(b, b))));
   }
 #else
   for (int n = 0; n < ProfileSamples; ++n) {
