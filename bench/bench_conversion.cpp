@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ffmpeg_handles.h"
-#include "frame_converter.h"
+#include "media/encoding/frame_converter.h"
+#include "media/ffmpeg_handles.h"
 
 namespace orvalune::player {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "demo_track.h"
-#include "host_spectrum.h"
+#include "media/input/demo_track.h"
+#include "media/spectrum/host_spectrum.h"
 
 namespace orvalune::player {
 namespace {

@@ -1,7 +1,7 @@
 #include "frame_plan.h"
 
-#include "frame_timeline.h"
-#include "sample_source.h"
+#include "media/frame_timeline.h"
+#include "media/input/sample_source.h"
 
 namespace orvalune::gst {
 

@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "plugin_library.h"
-#include "result.h"
+#include "common/result.h"
+#include "plugin/plugin_library.h"
 
 namespace orvalune::gst {
 

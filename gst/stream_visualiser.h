@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/result.h"
 #include "frame_plan.h"
-#include "host_spectrum.h"
+#include "media/input/sample_source.h"
+#include "media/spectrum/host_spectrum.h"
 #include "private_library.h"
-#include "result.h"
-#include "sample_source.h"
 
 namespace orvalune::gst {
 

@@ -2,8 +2,8 @@
 // failure leaves no file under the output's name.
 #pragma once
 
-#include "command_line.h"
-#include "result.h"
+#include "command_line/command_line.h"
+#include "common/result.h"
 
 namespace orvalune::player {
 

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "batch_render.h"
-#include "command_line.h"
+#include "command_line/command_line.h"
+#include "command_line/version_text.h"
 #include "commands.h"
-#include "interruption.h"
-#include "version_text.h"
+#include "common/interruption.h"
+#include "render/batch_render.h"
 
 extern "C" {
 #include <libavutil/log.h>

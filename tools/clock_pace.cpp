@@ -1,7 +1,7 @@
 #include "clock_pace.h"
 
 #include "host/frame_clock.h"
-#include "virtual_clock.h"
+#include "plugin/virtual_clock.h"
 
 namespace orvalune::tools {
 

@@ -3,7 +3,7 @@
 // with the readings the player hands it.
 #pragma once
 
-#include "frame_timeline.h"
+#include "media/frame_timeline.h"
 
 namespace orvalune::tools {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "clock_pace.h"
-#include "frame_timeline.h"
+#include "media/frame_timeline.h"
 
 int main(int argc, char** argv) {
   using namespace orvalune;

@@ -27,7 +27,7 @@
 // show.
 //
 // --tune searches the demo's tints again, slot by slot, and prints the table
-// for player/demo_track.cpp (a few minutes).
+// for player/media/input/demo_track.cpp (a few minutes).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -45,17 +45,17 @@
 #include <string_view>
 #include <vector>
 
-#include "audio_decoder.h"
 #include "coloring/color_schemes.h"
-#include "demo_track.h"
-#include "frame_timeline.h"
 #include "host/components.h"
 #include "host/module_info.h"
-#include "host_spectrum.h"
+#include "media/frame_timeline.h"
+#include "media/input/audio_decoder.h"
+#include "media/input/demo_track.h"
+#include "media/spectrum/host_spectrum.h"
 #include "patterns/pattern_selector.h"
 #include "patterns/wire_patterns.h"
 #include "platform/millisecond_clock.h"
-#include "virtual_clock.h"
+#include "plugin/virtual_clock.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "demo_track.h"
 #include "host/module_info.h"
-#include "host_spectrum.h"
+#include "live/render_pace.h"
+#include "media/input/demo_track.h"
+#include "media/spectrum/host_spectrum.h"
 #include "platform/millisecond_clock.h"
-#include "render_pace.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <optional>
 
-#include "audio_decoder.h"
-#include "player/test_process.h"
+#include "media/input/audio_decoder.h"
+#include "test_process.h"
 
 namespace orvalune::gst::testing {
 

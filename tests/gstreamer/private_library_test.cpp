@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gst_support.h"
-#include "player/test_process.h"
+#include "test_process.h"
 
 namespace orvalune::gst {
 namespace {

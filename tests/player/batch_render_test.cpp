@@ -12,8 +12,8 @@
 #include <map>
 #include <thread>
 
-#include "command_line.h"
-#include "render_arguments.h"
+#include "command_line/command_line.h"
+#include "render/render_arguments.h"
 #include "test_process.h"
 
 namespace orvalune::player::testing {

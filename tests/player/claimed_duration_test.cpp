@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "audio_decoder.h"
-#include "claimed_duration.h"
-#include "progress.h"
-#include "read_ahead_source.h"
+#include "common/progress.h"
+#include "media/input/audio_decoder.h"
+#include "media/input/claimed_duration.h"
+#include "media/input/read_ahead_source.h"
 #include "test_process.h"
 
 namespace orvalune::player {

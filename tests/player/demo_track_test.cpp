@@ -1,4 +1,4 @@
-#include "demo_track.h"
+#include "media/input/demo_track.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What a render needs of the disk, told before it starts, and how its file
 // keeps its index: whole at the front for lengths that are known and not
 // too long, in fragments otherwise.
-#include "disk_needs.h"
+#include "render/disk_needs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
+#include "command_line/command_line.h"
 #include "test_process.h"
 
 namespace orvalune::player {

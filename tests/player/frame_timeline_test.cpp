@@ -1,4 +1,4 @@
-#include "frame_timeline.h"
+#include "media/frame_timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "clock_pace.h"
-#include "command_line.h"
+#include "command_line/command_line.h"
 
 namespace orvalune::player {
 namespace {

@@ -1,4 +1,4 @@
-#include "host_spectrum.h"
+#include "media/spectrum/host_spectrum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "command_line.h"
+#include "command_line/command_line.h"
 
 namespace orvalune::player {
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "capture_devices.h"
-#include "frame_stats.h"
-#include "playback_clock.h"
-#include "recent_samples.h"
+#include "live/frame_stats.h"
+#include "live/sound_card/capture_devices.h"
+#include "live/sound_card/playback_clock.h"
+#include "live/sound_card/recent_samples.h"
 
 namespace orvalune::player {
 namespace {

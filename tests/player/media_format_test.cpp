@@ -1,6 +1,6 @@
 // The choice of container, codecs and picture format from the output's name
 // and the options, against this FFmpeg and against one that lacks encoders.
-#include "media_format.h"
+#include "media/encoding/media_format.h"
 
 #include <gtest/gtest.h>
 

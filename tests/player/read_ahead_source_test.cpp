@@ -1,4 +1,4 @@
-#include "read_ahead_source.h"
+#include "media/input/read_ahead_source.h"
 
 #include <gtest/gtest.h>
 

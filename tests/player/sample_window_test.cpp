@@ -3,7 +3,7 @@
 #include <numeric>
 #include <vector>
 
-#include "sample_source.h"
+#include "media/input/sample_source.h"
 
 namespace orvalune::player {
 namespace {

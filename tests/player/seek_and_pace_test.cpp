@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "host/frame_clock.h"
-#include "render_pace.h"
-#include "seek_worker.h"
+#include "live/render_pace.h"
+#include "live/seek_worker.h"
 
 namespace orvalune::player {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "demo_track.h"
-#include "host_spectrum.h"
+#include "media/input/demo_track.h"
+#include "media/spectrum/host_spectrum.h"
 
 int main() {
   using namespace orvalune::player;
