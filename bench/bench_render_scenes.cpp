@@ -23,7 +23,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "raster/draw_implementations.h"
 #include "raster/frame_target.h"
 #include "render_scene.h"
 
@@ -47,12 +46,18 @@ const Implementation Implementations[] = {{"Fast", &FastPrimitives},
 // overlay's geometry), which no primitive can speed up.
 void IgnoreLine(float, float, float, float, uint32_t, uint32_t) {}
 void IgnoreSprite(float, float, float, uint32_t, SpriteHandle) {}
+void FastLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+  FastPrimitives.drawLine(x0, y0, x1, y1, colour0, colour1);
+}
+void FastSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
+  FastPrimitives.drawSprite(cx, cy, size, colour, sprite);
+}
 const DrawPrimitives NoPrimitives{&IgnoreLine, &IgnoreSprite};
 const Implementation NoDrawing{"NoDrawing", &NoPrimitives};
 // Only one of the two primitives drawing, the other ignored: how a frame's
 // time divides between its wires and its sprites.
-const DrawPrimitives LinePrimitivesOnly{&FastDrawLine, &IgnoreSprite};
-const DrawPrimitives SpritePrimitivesOnly{&IgnoreLine, &FastDrawSprite};
+const DrawPrimitives LinePrimitivesOnly{&FastLine, &IgnoreSprite};
+const DrawPrimitives SpritePrimitivesOnly{&IgnoreLine, &FastSprite};
 const Implementation LinesOnly{"LinesOnly", &LinePrimitivesOnly};
 const Implementation SpritesOnly{"SpritesOnly", &SpritePrimitivesOnly};
 

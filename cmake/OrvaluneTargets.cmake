@@ -40,3 +40,28 @@ function(orvalune_test dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${dir} ${${dir}_test_properties})
 endfunction()
+
+# The SIMD levels below the machine's highest, at which the tests of the
+# kernels run once more (the plain run takes the highest): ORVALUNE_SIMD
+# lowers the level of the whole process.  Each level's kernels are held to
+# the scalar reference, so a level missing here still runs its pixels
+# through the differential tests, which compare every level in-process.
+set(ORVALUNE_LOWER_SIMD_LEVELS scalar)
+if(ORVALUNE_AVX2_KERNELS AND EXISTS /proc/cpuinfo)
+  file(STRINGS /proc/cpuinfo avx2_flags REGEX "^flags.* avx2( |$)" LIMIT_COUNT 1)
+  if(avx2_flags)
+    list(APPEND ORVALUNE_LOWER_SIMD_LEVELS sse2)
+  endif()
+endif()
+
+# orvalune_test_at_lower_levels(DIR FILTER): the tests of DIR's executable
+# that FILTER picks (a GoogleTest filter), registered again for each lower
+# level as NAME@LEVEL.
+function(orvalune_test_at_lower_levels dir filter)
+  foreach(level ${ORVALUNE_LOWER_SIMD_LEVELS})
+    gtest_discover_tests(${dir}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER ${filter}
+                         TEST_SUFFIX @${level}
+                         PROPERTIES LABELS "${dir};simd" ENVIRONMENT ORVALUNE_SIMD=${level}
+                                    ${${dir}_test_properties})
+  endforeach()
+endfunction()

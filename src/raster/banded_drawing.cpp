@@ -123,12 +123,12 @@ void DrawQueued() {
       const int32_t rowEnd = frame.height - rowBegin < rows ? frame.height : rowBegin + rows;
       if (queue.clearPending) ClearRows(frame, rowBegin, rowEnd);
       queue.lines.DrawBand(b, rowBegin, rowEnd, [](const QueuedLine& line, int32_t r0, int32_t r1) {
-        RunLineRows(line.plan, r0, r1);
+        ChosenPlanRunners.lineRows(line.plan, r0, r1);
       });
-      queue.sprites.DrawBand(b, rowBegin, rowEnd,
-                             [](const QueuedSprite& sprite, int32_t r0, int32_t r1) {
-                               RunSpriteRows(sprite.plan, sprite.colour, sprite.sprite, r0, r1);
-                             });
+      queue.sprites.DrawBand(
+          b, rowBegin, rowEnd, [](const QueuedSprite& sprite, int32_t r0, int32_t r1) {
+            ChosenPlanRunners.spriteRows(sprite.plan, sprite.colour, sprite.sprite, r0, r1);
+          });
     }
   }
   queue.clearPending = false;
@@ -173,13 +173,14 @@ void QueueSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle s
 
 constexpr DrawPrimitives QueueingPrimitives{QueueLine, QueueSprite};
 
-constexpr bool CanDrawInBands = true;
+// Not at the scalar level, which has no loops to run plans with.
+bool CanDrawInBands() { return ChosenPlanRunners.lineRows != nullptr; }
 
 #else
 
 void DrawQueued() {}
 constexpr DrawPrimitives QueueingPrimitives{nullptr, nullptr};
-constexpr bool CanDrawInBands = false;
+bool CanDrawInBands() { return false; }
 
 #endif
 
@@ -195,7 +196,7 @@ int32_t BandRowsFor(const FrameTarget& frame, const DrawPrimitives& primitives) 
 
 void BeginBandedDrawing(int32_t bandRows, bool clearFirst) {
   FinishBandedDrawing();
-  if (!CanDrawInBands || bandRows <= 0 || !CurrentFrame.HasArea()) {
+  if (!CanDrawInBands() || bandRows <= 0 || !CurrentFrame.HasArea()) {
     if (clearFirst) CurrentFrame.Clear();
     return;
   }

@@ -4,7 +4,7 @@
 // The reference DrawLine plans with PlanLineScalar, plain scalar code on
 // every build; the fast one with PlanLine, which sets up the lines that lie
 // well inside the frame with SSE2 where the compiler targets it (in the
-// inline functions below, which FastDrawLine also calls itself so the plan
+// inline functions below, which DrawLineSse2 also calls itself so the plan
 // of those lines need not pass through memory) and takes the scalar set-up
 // for the rest.  The two must give the same plan for every line.
 #pragma once
@@ -269,7 +269,7 @@ template <bool Steep>
   return true;
 }
 
-// PlanLine from its ends in pixel space on: the lines that FastDrawLine
+// PlanLine from its ends in pixel space on: the lines that DrawLineSse2
 // does not set up itself.
 bool PlanPixelLine(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan);
 

@@ -243,7 +243,7 @@ void RunLine(const LinePlan& plan, int32_t minorFirst, int32_t minorLast, Sample
 
 }  // namespace
 
-void RunLineRows(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd) {
+void RunLineRowsSse2(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd) {
   if (rowBegin >= rowEnd) return;
   if (plan.steep) {
     // Rows are the major axis: the window picks samples.
@@ -266,7 +266,7 @@ template <bool Steep>
   const int64_t firstPos = plan.pos;
   const int64_t lastPos = plan.pos + static_cast<int64_t>(plan.count - 1) * plan.step;
   if (!BothPixelsInside<int64_t>(firstPos, lastPos, 0, inner)) {
-    RunLineRows(plan, 0, frame.height);
+    RunLineRowsSse2(plan, 0, frame.height);
     return;
   }
   const bool oneColour = HasOneColour(plan);
@@ -316,7 +316,7 @@ template <bool Steep>
 
 }  // namespace
 
-void FastDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+void DrawLineSse2(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
   const FrameTarget& frame = CurrentFrame;
   const __m128 scales = lineplan::FrameScales(frame);
   const __m128 max = lineplan::FrameMax(scales);

@@ -3,8 +3,8 @@
 //
 // Drawing a call in several windows that together cover the frame gives
 // exactly the pixels of drawing it whole: every pixel belongs to one window
-// and receives there what it would have received.  Only where the compiler
-// targets SSE2.
+// and receives there what it would have received.  SSE2 and AVX2 only: the
+// scalar level draws each call whole.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +16,30 @@
 namespace orvalune {
 
 // Adds the pixels of the line that lie in rows rowBegin..rowEnd-1.
-void RunLineRows(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd);
+void RunLineRowsSse2(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd);
 
 // Adds the pixels of the sprite that lie in rows rowBegin..rowEnd-1.
-void RunSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t rowBegin,
-                   int32_t rowEnd);
+void RunSpriteRowsSse2(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+                       int32_t rowBegin, int32_t rowEnd);
+void RunSpriteRowsAvx2(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+                       int32_t rowBegin, int32_t rowEnd);
+
+// The loops of the SIMD level in use, or nullptr at the scalar level, which
+// has none; set with the fast primitives (SelectDrawKernels).
+struct PlanRunners {
+  void (*lineRows)(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd);
+  void (*spriteRows)(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t rowBegin,
+                     int32_t rowEnd);
+};
+extern PlanRunners ChosenPlanRunners;
 
 // Sprites of at most this many columns cost more to set up for the strips
-// of RunSpriteRows than to draw pixel group by pixel group.
+// than to draw pixel group by pixel group.
 inline constexpr int32_t SmallSpriteColumns = 20;
 
-// RunSpriteRows for a sprite of at most SmallSpriteColumns columns: the
-// plan's rows jBegin..jEnd-1 (counted from its first), jBegin < jEnd.
+// The rows of a sprite of at most SmallSpriteColumns columns, in SSE2 at
+// both SIMD levels: the plan's rows jBegin..jEnd-1 (counted from its
+// first), jBegin < jEnd.
 void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
                         int32_t jBegin, int32_t jEnd);
 

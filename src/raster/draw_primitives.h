@@ -1,10 +1,11 @@
 // The two drawing primitives: additive anti-aliased lines and tinted sprites.
 //
-// Both exist twice: a plain reference implementation that reads like the
-// algorithm, and a fast SIMD one that gives identical pixels.  Every caller
-// uses DrawLine and DrawSprite; which implementation runs behind them is
-// chosen once, and tests can swap in another table (the reference, or a
-// recorder that logs calls instead of drawing).
+// Both exist as a plain reference implementation that reads like the
+// algorithm, and as fast SIMD ones that give identical pixels, one per
+// instruction set.  Every caller uses DrawLine and DrawSprite; which
+// implementation runs behind them is chosen once, as the library loads
+// (platform/simd_level.h), and tests can swap in another table (the
+// reference, or a recorder that logs calls instead of drawing).
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,10 @@ struct DrawPrimitives {
 
 // The plain implementations, the definition of every pixel.
 extern const DrawPrimitives ReferencePrimitives;
-// The SIMD implementations (the reference where the CPU has no SIMD path);
-// they draw large frames in bands where there is SIMD.
-extern const DrawPrimitives FastPrimitives;
+// The SIMD implementations of the process's level (the reference at the
+// scalar level), installed by default; they draw large frames in bands
+// where there is SIMD.
+extern const DrawPrimitives& FastPrimitives;
 
 // Installs a table and returns the one it replaces.
 DrawPrimitives SetDrawPrimitives(DrawPrimitives primitives);

@@ -12,7 +12,6 @@
 #include "host/module_info.h"
 #include "platform/millisecond_clock.h"
 #include "raster/banded_drawing.h"
-#include "raster/draw_implementations.h"
 #include "raster/draw_primitives.h"
 #include "sanitized_build.h"
 
@@ -23,10 +22,10 @@ uint32_t virtualMillis = 1;
 uint32_t VirtualClock() { return virtualMillis; }
 
 void ForwardLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
-  FastDrawLine(x0, y0, x1, y1, colour0, colour1);
+  FastPrimitives.drawLine(x0, y0, x1, y1, colour0, colour1);
 }
 void ForwardSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-  FastDrawSprite(cx, cy, size, colour, sprite);
+  FastPrimitives.drawSprite(cx, cy, size, colour, sprite);
 }
 
 constexpr uint32_t Padding = 0xA5C3E187u;

@@ -1,6 +1,7 @@
-// Random lines and sprites drawn by both implementations, and by the fast
-// one queued and drawn band by band, into guarded frames of odd sizes and
-// pitches, compared by checksum case by case.
+// Random lines and sprites drawn by the reference and by the fast
+// primitives of every SIMD level the process has, each also queued and
+// drawn band by band, into guarded frames of odd sizes and pitches,
+// compared by checksum case by case.
 //
 // A failing case names its number; ORVALUNE_DRAW_CASE=n replays that case
 // alone and ORVALUNE_DRAW_CASES=n changes how many run.
@@ -17,11 +18,22 @@
 #include "raster/draw_implementations.h"
 #include "raster/draw_sprite_plan.h"
 #include "raster/raster_tables.h"
+#include "simd_levels.h"
 
 namespace orvalune {
 namespace {
 
 using rastertest::GuardedFrame;
+
+// The fast primitives of each level the process has, one after another.
+template <typename Check>
+void AtEveryLevel(Check check) {
+  for (const SimdLevel level : testing::ProcessLevels()) {
+    ASSERT_EQ(SelectDrawKernels(level), level);
+    check(level);
+  }
+  SelectDrawKernels(ProcessSimdLevel());
+}
 
 // CRC-32 (IEEE), a word at a time through four slicing tables.  Plain
 // arrays and pointers: the sanitizer build runs this unoptimised.
@@ -238,26 +250,26 @@ void RunCases(Kind kind) {
       single != nullptr ? begin + 1 : EnvironmentNumber("ORVALUNE_DRAW_CASES", 3000);
   int failures = 0;
   for (uint64_t n = begin; n < end && failures < 10; ++n) {
-    bool referenceGuards = false, fastGuards = false, narrowGuards = false, bandedGuards = false;
+    bool referenceGuards = false;
     const uint32_t reference = RunCase(kind, n, ReferencePrimitives, &referenceGuards);
-    const uint32_t fast = RunCase(kind, n, FastPrimitives, &fastGuards);
-    // The SSE2 paths, where the processor would take wider ones.
-    AllowWideSimd(false);
-    const uint32_t narrow = RunCase(kind, n, FastPrimitives, &narrowGuards);
-    AllowWideSimd(true);
+    EXPECT_TRUE(referenceGuards) << "case " << n << ": the reference wrote outside the frame";
     // Bands from a single row up to more than most of the frames hold.
     const auto bandRows = static_cast<int32_t>(1 + n % 3 * (n % 11));
-    const uint32_t banded = RunCase(kind, n, FastPrimitives, &bandedGuards, bandRows);
-    const bool ok = reference == fast && reference == narrow && reference == banded &&
-                    referenceGuards && fastGuards && narrowGuards && bandedGuards;
+    bool ok = referenceGuards;
+    AtEveryLevel([&](SimdLevel level) {
+      bool fastGuards = false, bandedGuards = false;
+      const uint32_t fast = RunCase(kind, n, FastPrimitives, &fastGuards);
+      const uint32_t banded = RunCase(kind, n, FastPrimitives, &bandedGuards, bandRows);
+      const bool same = reference == fast && reference == banded && fastGuards && bandedGuards;
+      ok = ok && same;
+      EXPECT_TRUE(same) << "case " << n << " at " << SimdLevelName(level) << ": reference crc "
+                        << std::hex << reference << " fast crc " << fast << " banded crc " << banded
+                        << std::dec << " (bands of " << bandRows << " rows)"
+                        << (fastGuards ? "" : ", fast path wrote outside the frame")
+                        << (bandedGuards ? "" : ", banded drawing wrote outside the frame")
+                        << "; replay with ORVALUNE_DRAW_CASE=" << n;
+    });
     failures += !ok;
-    EXPECT_TRUE(ok) << "case " << n << ": reference crc " << std::hex << reference << " fast crc "
-                    << fast << " SSE2 crc " << narrow << " banded crc " << banded << std::dec
-                    << " (bands of " << bandRows << " rows)"
-                    << (referenceGuards ? "" : ", reference wrote outside the frame")
-                    << (fastGuards && narrowGuards ? "" : ", fast path wrote outside the frame")
-                    << (bandedGuards ? "" : ", banded drawing wrote outside the frame")
-                    << "; replay with ORVALUNE_DRAW_CASE=" << n;
   }
 }
 
@@ -272,23 +284,25 @@ TEST(DrawDifferentialTest, FramesSixteenThousandPixelsLong) {
     int32_t width, height;
   };
   const Shape shapes[] = {{16384, 3}, {3, 16384}};
-  for (const Shape& s : shapes) {
-    uint32_t crc[2];
-    const DrawPrimitives* implementations[] = {&ReferencePrimitives, &FastPrimitives};
-    for (int i = 0; i < 2; ++i) {
-      GuardedFrame frame(s.width, s.height, s.width + 1);
-      const DrawPrimitives& p = *implementations[i];
-      p.drawLine(-1.0f, -1.0f, 1.0f, 1.0f, 0x00FFFFFFu, 0x00102030u);
-      p.drawLine(1.0f, -0.3f, -1.0f, 0.4f, 0x00FF00FFu, 0x0000FF00u);
-      p.drawLine(-2.0f, 1.0f, 2.0f, 1.0f, 0x00FFFFFFu, 0x00FFFFFFu);
-      p.drawSprite(0.999f, 0.999f, 0.05f, 0x00FFFFFFu, GlowSprite);
-      p.drawSprite(0.0f, 0.0f, 2.5f, 0x00808080u, DiscSprite);
-      EXPECT_TRUE(frame.GuardsIntact()) << s.width << " x " << s.height;
-      EXPECT_GT(frame.CountNot(0), s.width * s.height / 2);
-      crc[i] = Crc32(frame.Buffer());
+  AtEveryLevel([&](SimdLevel level) {
+    for (const Shape& s : shapes) {
+      uint32_t crc[2];
+      const DrawPrimitives* implementations[] = {&ReferencePrimitives, &FastPrimitives};
+      for (int i = 0; i < 2; ++i) {
+        GuardedFrame frame(s.width, s.height, s.width + 1);
+        const DrawPrimitives& p = *implementations[i];
+        p.drawLine(-1.0f, -1.0f, 1.0f, 1.0f, 0x00FFFFFFu, 0x00102030u);
+        p.drawLine(1.0f, -0.3f, -1.0f, 0.4f, 0x00FF00FFu, 0x0000FF00u);
+        p.drawLine(-2.0f, 1.0f, 2.0f, 1.0f, 0x00FFFFFFu, 0x00FFFFFFu);
+        p.drawSprite(0.999f, 0.999f, 0.05f, 0x00FFFFFFu, GlowSprite);
+        p.drawSprite(0.0f, 0.0f, 2.5f, 0x00808080u, DiscSprite);
+        EXPECT_TRUE(frame.GuardsIntact()) << s.width << " x " << s.height;
+        EXPECT_GT(frame.CountNot(0), s.width * s.height / 2);
+        crc[i] = Crc32(frame.Buffer());
+      }
+      EXPECT_EQ(crc[0], crc[1]) << s.width << " x " << s.height << " at " << SimdLevelName(level);
     }
-    EXPECT_EQ(crc[0], crc[1]) << s.width << " x " << s.height;
-  }
+  });
 }
 
 // Glows a few pixels across cut by the frame's right edge, in frames whose
@@ -374,27 +388,28 @@ TEST(DrawDifferentialTest, PartlyDarkRowsWithWrappedColumns) {
           static_cast<float>((top + pixels * 0.5 * Height / Width) / (Height * 0.5) - 1.0);
       const SpriteHandle sprite = sprites[(k + n) % 3];
       const uint32_t colour = r.Colour();
-      // The reference, the fast path, and the fast path held to SSE2.
-      uint32_t crc[3];
-      bool guards[3];
-      const DrawPrimitives* implementations[] = {&ReferencePrimitives, &FastPrimitives,
-                                                 &FastPrimitives};
-      for (int i = 0; i < 3; ++i) {
+      uint32_t reference = 0;
+      bool referenceGuards = false;
+      {
         GuardedFrame frame(Width, Height, Width + 3, Background);
-        AllowWideSimd(i != 2);
         SpritePlan plan;
-        if (i == 0 && PlanSprite(cx, cy, size, plan)) {
+        if (PlanSprite(cx, cy, size, plan)) {
           wrapped += ColumnsWrap(plan);
           acrossStrips += plan.columns > 512;
         }
-        implementations[i]->drawSprite(cx, cy, size, colour, sprite);
-        guards[i] = frame.GuardsIntact();
-        crc[i] = Crc32(frame.Buffer());
-        if (i == 0) lit += frame.CountNot(Background) > 0;
+        ReferencePrimitives.drawSprite(cx, cy, size, colour, sprite);
+        referenceGuards = frame.GuardsIntact();
+        reference = Crc32(frame.Buffer());
+        lit += frame.CountNot(Background) > 0;
       }
-      AllowWideSimd(true);
-      EXPECT_TRUE(crc[0] == crc[1] && crc[0] == crc[2] && guards[0] && guards[1] && guards[2])
-          << "sprite " << (k + n) % 3 << " at (" << cx << ", " << cy << ") size " << size;
+      EXPECT_TRUE(referenceGuards);
+      AtEveryLevel([&](SimdLevel level) {
+        GuardedFrame frame(Width, Height, Width + 3, Background);
+        FastPrimitives.drawSprite(cx, cy, size, colour, sprite);
+        EXPECT_TRUE(Crc32(frame.Buffer()) == reference && frame.GuardsIntact())
+            << "sprite " << (k + n) % 3 << " at (" << cx << ", " << cy << ") size " << size
+            << " at " << SimdLevelName(level);
+      });
     }
   }
   // The sweep has to reach the cases it is for.
