@@ -1,6 +1,7 @@
 #include "tunnel/wall_ring.h"
 
 #include "raster/scalar_math.h"
+#include "tunnel/path_places.h"
 
 namespace orvalune {
 
@@ -37,6 +38,31 @@ WallRing::Curves WallRing::BlendCurves(float s, float angle, float k) const {
   const SineCosine circle = circleTurn == wallTurn ? wall.direction : DirectionOfTurn(circleTurn);
   const float circleRadius = static_cast<float>(s * static_cast<double>(k));
   return {PointOnWall(frame, s, wall), PointOnCircle(frame, circleRadius, circle)};
+}
+
+namespace {
+
+Vec3 AroundCentreLine(const TunnelPathAxes& frame, double radius, SineCosine direction) {
+  return PointInFrame(frame.centre, frame.right, frame.up, direction.cosine * radius,
+                      direction.sine * radius);
+}
+
+}  // namespace
+
+Vec3 PointOnWall(const TunnelPathFrame& frame, float radiusFactor, const WallAngle& angle) {
+  const double r = ProfileRadius(frame, {angle.profileFirst, angle.profileFraction}) * radiusFactor;
+  return AroundCentreLine(frame, r, angle.direction);
+}
+
+Vec3 PointOnCircle(const TunnelPathAxes& frame, float radius, SineCosine direction) {
+  return AroundCentreLine(frame, radius, direction);
+}
+
+Vec3 PointAhead(Vec3 point, Vec3 forward, float ahead) {
+  const double step = ahead;
+  return {static_cast<float>(point.x + step * forward.x),
+          static_cast<float>(point.y + step * forward.y),
+          static_cast<float>(point.z + step * forward.z)};
 }
 
 }  // namespace orvalune
