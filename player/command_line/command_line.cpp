@@ -71,7 +71,7 @@ constexpr const char* RenderHelp =
     "  --format EXT         the container of the videos written into a folder: mp4,\n"
     "                       mov, mkv or webm; default mp4\n"
     "  --jobs N             how many inputs are rendered at once into a folder,\n"
-    "                       1..64; default 3, or fewer where there are fewer cores\n"
+    "                       1..64; default one for every five cores, rounded up\n"
     "  --quiet              no progress display, and no notice of a rounded size\n"
     "  --                   the end of the options: what follows is the input,\n"
     "                       even if it begins with '-'\n"

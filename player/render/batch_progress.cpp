@@ -1,5 +1,7 @@
 #include "render/batch_progress.h"
 
+#include <sys/ioctl.h>
+
 #include <string>
 
 namespace orvalune::player {
@@ -19,21 +21,28 @@ void BatchProgress::Update(const BatchState& state) {
   const double fps = elapsed > 0.0 ? state.frames / elapsed : 0.0;
   const std::string left =
       state.share > 0.0 ? FormatDuration(elapsed * (1.0 - state.share) / state.share) : "?";
-  char counts[200];
-  std::snprintf(counts, sizeof counts, "%zu of %zu written, %zu failed, %zu rendering",
-                state.written, state.files, state.failed, state.running);
+  std::string counts = std::to_string(state.written) + " of " + std::to_string(state.files) +
+                       " written, " + std::to_string(state.running) + " rendering";
+  if (state.failed > 0) counts += ", " + std::to_string(state.failed) + " failed";
   char rate[120];
   std::snprintf(rate, sizeof rate, "%3d%%  %.0f fps  %s left",
                 static_cast<int>(state.share * 100.0), fps, left.c_str());
   if (style_ == ProgressStyle::Lines) {
-    std::fprintf(out_, "orvalune: rendering: %s; %s\n", counts, rate);
+    std::fprintf(out_, "orvalune: rendering: %s; %s\n", counts.c_str(), rate);
     return;
   }
-  constexpr int Width = 30;
+  constexpr int Width = 20;
   const int filled = static_cast<int>(state.share * Width);
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.append(static_cast<size_t>(Width - filled), '.');
-  std::fprintf(out_, "\r\033[Krendering [%s] %s  %s", bar.c_str(), counts, rate);
+  std::string line = "rendering [" + std::string(static_cast<size_t>(filled), '#') +
+                     std::string(static_cast<size_t>(Width - filled), '.') + "] " + counts + "  " +
+                     rate;
+  // Cut to the terminal's width, so that it is redrawn in place.
+  winsize size{};
+  if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
+      line.size() >= size.ws_col) {
+    line.resize(size.ws_col - 1u);
+  }
+  std::fprintf(out_, "\r\033[K%s", line.c_str());
   std::fflush(out_);
   shown_ = true;
 }

@@ -30,10 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The renders at once that made a batch of six songs quickest on a loaded
-// 15-core machine (docs/batch.md); each render's encoder has threads of its
-// own.
-constexpr int DefaultJobs = 3;
+// One render keeps about five cores busy when it has them (its frame loop,
+// audio decoding, conversion and the encoder's threads): the renders at once
+// that fill the cores, 3 of 15, were the quickest or within the noise of
+// the quickest (docs/batch.md).
+int DefaultJobs(int cores) { return std::max(1, (cores + 4) / 5); }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -81,11 +82,14 @@ void CheckFolder(const std::string& folder, Plan& plan, bool& exists) {
   exists = false;
   struct stat info {};
   if (stat(folder.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      exists = true;
-    } else {
+    if (!S_ISDIR(info.st_mode)) {
       plan.problems.push_back("the output " + Quoted(folder) +
                               " is not a folder; the videos of several inputs go into a folder");
+    } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      plan.problems.push_back("cannot write in the output folder " + Quoted(folder) + ": " +
+                              std::strerror(errno));
+    } else {
+      exists = true;
     }
     return;
   }
@@ -411,7 +415,7 @@ Status RunIntoFolder(const RenderOptions& options) {
     one.output = plan.items.front().output;
     status = RunRender(one);
   } else {
-    const int jobs = options.jobs > 0 ? options.jobs : std::min(DefaultJobs, CoreCount());
+    const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs(CoreCount());
     status = RunBatch(options, plan.items, std::min(jobs, static_cast<int>(plan.items.size())));
   }
   return status;

@@ -296,6 +296,27 @@ TEST_P(BatchStop, KeepsTheFinishedVideosAndLeavesNoPartialFile) {
 INSTANTIATE_TEST_SUITE_P(Player, BatchStop, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// Killed outright, the batch cannot stop its renders; they stop by
+// themselves, as their reports find no reader, and remove their partial
+// files.
+TEST(BatchRender, RendersOfABatchKilledOutrightStopAndLeaveNoPartialFile) {
+  StoppedBatch batch;
+  const int render = RenderWriting(batch.folder / "out/long.mp4");
+  ASSERT_GT(render, 0);
+  ASSERT_TRUE(WaitForPartialFile(batch.folder.path() / "out", "long.mp4"));
+  batch.player->Signal(SIGKILL);
+  EXPECT_EQ(batch.player->Wait().exitStatus, 128 + SIGKILL);
+  bool ended = false;
+  for (int i = 0; i < 400 && !ended; ++i) {
+    // Gone, or a zombie that the orphans' reaper has not taken yet.
+    const std::string stat = ReadFile("/proc/" + std::to_string(render) + "/stat");
+    ended = stat.empty() || stat.find(") Z ") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(NamesIn(batch.folder.path() / "out"), std::vector<std::string>{"short.mp4"});
+}
+
 // A render that dies (a crash, or killed outright) is that file's failure; its partial file
 // does not stay.
 TEST(BatchRender, ARenderThatCrashesFailsAloneAndLeavesNoPartialFile) {
