@@ -56,12 +56,12 @@ endif()
 
 # orvalune_test_at_lower_levels(DIR FILTER): the tests of DIR's executable
 # that FILTER picks (a GoogleTest filter), registered again for each lower
-# level as NAME@LEVEL.
+# level as NAME@LEVEL, labelled simd.
 function(orvalune_test_at_lower_levels dir filter)
   foreach(level ${ORVALUNE_LOWER_SIMD_LEVELS})
     gtest_discover_tests(${dir}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER ${filter}
                          TEST_SUFFIX @${level}
-                         PROPERTIES LABELS "${dir};simd" ENVIRONMENT ORVALUNE_SIMD=${level}
+                         PROPERTIES ENVIRONMENT ORVALUNE_SIMD=${level} LABELS simd
                                     ${${dir}_test_properties})
   endforeach()
 endfunction()

@@ -60,6 +60,7 @@ uint64_t HashedFrames(const DrawPrimitives& primitives, int frames) {
 }
 
 TEST(BandedRender, FramesEqualTheFramesDrawnCallByCall) {
+  if (!FastPrimitives.drawsInBands) GTEST_SKIP() << "the scalar level draws every call at once";
   const int frames = ORVALUNE_SANITIZED ? 12 : 90;
   FrameTarget large;
   uint32_t pixel = 0;

@@ -77,6 +77,7 @@ TEST(BandedDrawingTest, FramesEqualTheCallsDrawnOneByOne) {
 
 // Drawing starts and ends with the frame; in between, nothing is drawn yet.
 TEST(BandedDrawingTest, CallsWaitForTheEndOfTheFrame) {
+  if (!FastPrimitives.drawsInBands) GTEST_SKIP() << "the scalar level draws every call at once";
   rastertest::EnsureRasterTables();
   GuardedFrame frame(64, 64, 64, 0x00000000u);
   const DrawPrimitives previous = SetDrawPrimitives(FastPrimitives);
@@ -94,6 +95,10 @@ TEST(BandedDrawingTest, OnlyFramesLargerThanTheCacheAreBanded) {
   frame.Set(&pixel, 640, 480, 640);
   EXPECT_EQ(BandRowsFor(frame, FastPrimitives), 0);
   frame.Set(&pixel, 3840, 2160, 3840);
+  if (!FastPrimitives.drawsInBands) {
+    EXPECT_EQ(BandRowsFor(frame, FastPrimitives), 0) << "the scalar level has no plans to queue";
+    return;
+  }
   const int32_t rows = BandRowsFor(frame, FastPrimitives);
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, 2160 / 8) << "bands a fraction of the frame";

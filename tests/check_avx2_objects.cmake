@@ -1,0 +1,40 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails if an object built for AVX2 (src/*/*_avx2.cpp) defines a weak
+# function, an inline function of a shared header that the linker may keep
+# for the whole library, whose code uses VEX-encoded (AVX) instructions:
+# every caller would then need AVX2, on any processor.
+#   cmake -DNM=... -DOBJDUMP=... -DOBJECTS=a.o:b.o:... -P check_avx2_objects.cmake
+string(REPLACE ":" ";" objects "${OBJECTS}")
+set(checked 0)
+set(faults)
+foreach(object IN LISTS objects)
+  if(NOT object MATCHES "_avx2\\.cpp\\.o(bj)?$")
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  execute_process(COMMAND ${NM} --defined-only ${object} OUTPUT_VARIABLE table
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot read the symbols of ${object}")
+  endif()
+  string(REPLACE "\n" ";" lines "${table}")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[0-9a-fA-F]+ [WVu] (.+)$")
+      continue()
+    endif()
+    set(symbol ${CMAKE_MATCH_1})
+    execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn --disassemble=${symbol} ${object}
+                    OUTPUT_VARIABLE code)
+    if(code MATCHES "\t(v[a-z0-9]+) ")
+      list(APPEND faults "${symbol} in ${object} (${CMAKE_MATCH_1})")
+    endif()
+  endforeach()
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no AVX2 objects among ${OBJECTS}")
+endif()
+if(faults)
+  list(JOIN faults "\n  " faults)
+  message(FATAL_ERROR "shared inline functions built for AVX2:\n  ${faults}")
+endif()
+message(STATUS "${checked} AVX2 objects keep their AVX2 code to themselves")
