@@ -2,6 +2,7 @@
 // it live in a window.
 #include <cstdio>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "command_line/command_line.h"
@@ -14,6 +15,16 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+namespace {
+
+// One call for each kind of options.
+template <typename... Calls>
+struct Overloaded : Calls... {
+  using Calls::operator()...;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace orvalune::player;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -22,42 +33,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvalune: %s\n", command.error().message.c_str());
     return command.error().exitStatus;
   }
-  if (command->kind == CommandKind::Help) {
-    std::fputs(command->help.text.c_str(), stdout);
+  if (const auto* help = std::get_if<HelpRequest>(&command->options)) {
+    std::fputs(help->text.c_str(), stdout);
     return 0;
   }
-  if (command->kind == CommandKind::Version) {
+  if (std::holds_alternative<VersionRequest>(command->options)) {
     std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
-  const bool quiet =
-      command->kind == CommandKind::Render ? command->render.quiet : command->snapshot.quiet;
-  if (!command->notice.empty() && !quiet) {
-    std::fprintf(stderr, "orvalune: %s\n", command->notice.c_str());
-  }
+  if (!command->notice.empty()) std::fprintf(stderr, "orvalune: %s\n", command->notice.c_str());
 
   // FFmpeg's own messages would repeat, in its words, what the one line
   // below says; only its worst are let through.
   av_log_set_level(AV_LOG_FATAL);
   WatchForInterruption();
-  Status status = Ok();
-  switch (command->kind) {
-    case CommandKind::Render:
-      status = RunRenderCommand(command->render);
-      break;
-    case CommandKind::Snapshot:
-      status = RunSnapshot(command->snapshot);
-      break;
-    case CommandKind::Play:
-      status = RunPlay(command->play);
-      break;
-    case CommandKind::Live:
-      status = RunLive(command->live);
-      break;
-    case CommandKind::Help:
-    case CommandKind::Version:
-      break;
-  }
+  const Status status =
+      std::visit(Overloaded{[](const RenderOptions& options) { return RunRenderCommand(options); },
+                            [](const SnapshotOptions& options) { return RunSnapshot(options); },
+                            [](const PlayOptions& options) { return RunPlay(options); },
+                            [](const LiveOptions& options) { return RunLive(options); },
+                            // Answered above.
+                            [](const HelpRequest&) { return Ok(); },
+                            [](const VersionRequest&) { return Ok(); }},
+                 command->options);
   if (!status) {
     Error error = status.error();
     // Whatever failed once a stop was asked (a read given up, say) failed

@@ -4,7 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
+#include "command_line/live_command_line.h"
+#include "command_line/option_reader.h"
 #include "media/encoding/media_format.h"
 
 namespace orvalune::player {
@@ -100,14 +104,6 @@ constexpr const char* SnapshotHelp =
     "                       even if it begins with '-'\n"
     "  -h, --help           this text\n";
 
-Error UsageError(const std::string& what, std::string_view command) {
-  const std::string help =
-      command.empty() ? "orvalune --help" : "orvalune " + std::string(command) + " --help";
-  return Error{what + " (see '" + help + "')", 2};
-}
-
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 Result<int> ParseInteger(std::string_view text, std::string_view option, int low, int high) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -178,138 +174,95 @@ Result<ParsedOptions> ParseOptions(std::span<const std::string_view> args,
                                    std::string_view command) {
   const bool isRender = command == "render";
   ParsedOptions parsed;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (arg == "--" && !optionsEnded) {
-      optionsEnded = true;
-      continue;
-    }
-    std::string_view name = arg;
-    std::optional<std::string_view> inlineValue;
-    if (arg.starts_with("--") && !optionsEnded) {
-      if (const size_t equals = arg.find('='); equals != std::string_view::npos) {
-        name = arg.substr(0, equals);
-        inlineValue = arg.substr(equals + 1);
-      }
-    }
-    // The value of an option that takes one: after '=' or the next
-    // argument, unless that looks like another option (then the value was
-    // left out, and taking the option as the value would only confuse).
-    auto value = [&]() -> Result<std::string_view> {
-      if (inlineValue) return *inlineValue;
-      auto next = TakeNextValue(args, i, name);
-      if (!next) return UsageError(next.error().message, command);
-      return next;
-    };
-    auto flag = [&](bool& target) -> Status {
-      if (inlineValue) return UsageError(std::string(name) + " takes no value", command);
-      target = true;
+  EncodingChoice& encoding = parsed.encoding;
+  // A value read by parse, whose result store keeps.
+  const auto checked = [](auto parse, auto store) {
+    return [=](std::string_view value) -> Status {
+      auto result = parse(value);
+      if (!result) return result.error();
+      store(*result);
       return Ok();
     };
-
-    auto input = [&]() -> Status {
-      if (!parsed.inputs.empty() && !isRender) {
-        return UsageError(
-            "more than one input: " + Quoted(parsed.inputs.front()) + " and " + Quoted(arg),
-            command);
-      }
-      parsed.inputs.emplace_back(arg);
+  };
+  const auto seconds = [&](std::string_view option, std::optional<double>& target) {
+    return checked([=](std::string_view value) { return ParseSeconds(value, option); },
+                   [&target](double value) { target = value; });
+  };
+  const auto codec = [](std::string_view option, std::string& target) {
+    return [option, &target](std::string_view value) -> Status {
+      if (value.empty()) return Error{std::string(option) + " needs a codec's name"};
+      target = std::string(value);
       return Ok();
     };
-
-    Status status = Ok();
-    if (optionsEnded) {
-      status = input();
-    } else if (name == "-h" || name == "--help") {
-      status = flag(parsed.help);
-    } else if (name == "--demo") {
-      status = flag(parsed.demo);
-    } else if (name == "--force") {
-      status = flag(parsed.force);
-    } else if (name == "--quiet" || name == "-q") {
-      status = flag(parsed.quiet);
-    } else if (name == "--no-encode" && isRender) {
-      status = flag(parsed.noEncode);
-    } else if (name == "--timings" && isRender) {
-      status = flag(parsed.timings);
-    } else if (name == "-o" || name == "--output") {
-      auto v = value();
-      if (!v) return v.error();
-      if (v->empty()) return UsageError("the output name is empty", command);
-      parsed.output = std::string(*v);
-    } else if (name == "--size") {
-      auto v = value();
-      if (!v) return v.error();
-      parsed.size = std::string(*v);
-    } else if (name == "--fps") {
-      auto v = value();
-      if (!v) return v.error();
-      auto fps = ParseFrameRate(*v);
-      if (!fps) return UsageError(fps.error().message, command);
-      parsed.fps = *fps;
-    } else if ((name == "--start" || name == "--duration") && isRender) {
-      auto v = value();
-      if (!v) return v.error();
-      auto seconds = ParseSeconds(*v, name);
-      if (!seconds) return UsageError(seconds.error().message, command);
-      (name == "--start" ? parsed.start : parsed.duration) = *seconds;
-    } else if (name == "--quality" && isRender) {
-      auto v = value();
-      if (!v) return v.error();
-      auto quality = ParseQuality(*v);
-      if (!quality) return UsageError(quality.error().message, command);
-      parsed.encoding.quality = *quality;
-    } else if (name == "--crf" && isRender) {
-      auto v = value();
-      if (!v) return v.error();
-      auto crf = ParseInteger(*v, "--crf", 0, MaxCrf);
-      if (!crf) return UsageError(crf.error().message, command);
-      parsed.encoding.crf = *crf;
-    } else if (name == "--bitrate" && isRender) {
-      auto v = value();
-      if (!v) return v.error();
-      auto bitrate = ParseBitrate(*v);
-      if (!bitrate) return UsageError(bitrate.error().message, command);
-      parsed.encoding.bitrate = *bitrate;
-    } else if ((name == "--codec" || name == "--video-codec" || name == "--audio-codec") &&
-               isRender) {
-      auto v = value();
-      if (!v) return v.error();
-      if (v->empty()) return UsageError(std::string(name) + " needs a codec's name", command);
-      (name == "--audio-codec" ? parsed.encoding.audioCodec : parsed.encoding.videoCodec) =
-          std::string(*v);
-    } else if (name == "--pixel-format" && isRender) {
-      auto v = value();
-      if (!v) return v.error();
-      if (*v != "yuv420p" && *v != "yuv444p") {
-        return UsageError("--pixel-format must be yuv420p or yuv444p, not " + Quoted(*v), command);
-      }
-      parsed.encoding.fullChroma = *v == "yuv444p";
-    } else if (name == "--jobs" && isRender) {
-      auto v = value();
-      if (!v) return v.error();
-      auto jobs = ParseInteger(*v, "--jobs", 1, 64);
-      if (!jobs) return UsageError(jobs.error().message, command);
-      parsed.jobs = *jobs;
-    } else if (name == "--format" && isRender) {
-      auto v = value();
-      if (!v) return v.error();
-      parsed.format = std::string(v->starts_with('.') ? v->substr(1) : *v);
-      if (parsed.format.empty()) return UsageError("--format needs an extension", command);
-    } else if (name == "--at" && !isRender) {
-      auto v = value();
-      if (!v) return v.error();
-      auto seconds = ParseSeconds(*v, name);
-      if (!seconds) return UsageError(seconds.error().message, command);
-      parsed.at = *seconds;
-    } else if (arg.size() > 1 && arg.starts_with("-")) {
-      return UsageError("unknown option " + Quoted(name), command);
-    } else {
-      status = input();
-    }
-    if (!status) return status.error();
+  };
+  std::vector<CommandOption> options = {
+      {.names = {"-h", "--help"}, .flag = &parsed.help},
+      {.names = {"--demo"}, .flag = &parsed.demo},
+      {.names = {"--force"}, .flag = &parsed.force},
+      {.names = {"--quiet", "-q"}, .flag = &parsed.quiet},
+      {.names = {"-o", "--output"},
+       .take = [&](std::string_view value) -> Status {
+         if (value.empty()) return Error{"the output name is empty"};
+         parsed.output = std::string(value);
+         return Ok();
+       },
+       .file = true},
+      // Read once the command line is known to be sound.
+      {.names = {"--size"},
+       .take = [&](std::string_view value) -> Status {
+         parsed.size = std::string(value);
+         return Ok();
+       }},
+      {.names = {"--fps"},
+       .take = checked(ParseFrameRate, [&](FrameRate rate) { parsed.fps = rate; })},
+  };
+  const std::vector<CommandOption> renderOptions = {
+      {.names = {"--no-encode"}, .flag = &parsed.noEncode},
+      {.names = {"--timings"}, .flag = &parsed.timings},
+      {.names = {"--start"}, .take = seconds("--start", parsed.start)},
+      {.names = {"--duration"}, .take = seconds("--duration", parsed.duration)},
+      {.names = {"--quality"},
+       .take = checked(ParseQuality, [&](Quality quality) { encoding.quality = quality; })},
+      {.names = {"--crf"},
+       .take = checked([](std::string_view v) { return ParseInteger(v, "--crf", 0, MaxCrf); },
+                       [&](int crf) { encoding.crf = crf; })},
+      {.names = {"--bitrate"},
+       .take = checked(ParseBitrate, [&](int64_t bitrate) { encoding.bitrate = bitrate; })},
+      {.names = {"--codec"}, .take = codec("--codec", encoding.videoCodec)},
+      {.names = {"--video-codec"}, .take = codec("--video-codec", encoding.videoCodec)},
+      {.names = {"--audio-codec"}, .take = codec("--audio-codec", encoding.audioCodec)},
+      {.names = {"--pixel-format"},
+       .take = [&](std::string_view value) -> Status {
+         if (value != "yuv420p" && value != "yuv444p") {
+           return Error{"--pixel-format must be yuv420p or yuv444p, not " + Quoted(value)};
+         }
+         encoding.fullChroma = value == "yuv444p";
+         return Ok();
+       }},
+      {.names = {"--jobs"},
+       .take = checked([](std::string_view v) { return ParseInteger(v, "--jobs", 1, 64); },
+                       [&](int jobs) { parsed.jobs = jobs; })},
+      {.names = {"--format"},
+       .take = [&](std::string_view value) -> Status {
+         parsed.format = std::string(value.starts_with('.') ? value.substr(1) : value);
+         if (parsed.format.empty()) return Error{"--format needs an extension"};
+         return Ok();
+       }},
+  };
+  if (isRender) {
+    options.insert(options.end(), renderOptions.begin(), renderOptions.end());
+  } else {
+    options.push_back({.names = {"--at"}, .take = seconds("--at", parsed.at)});
   }
+  // render takes several inputs (into a folder), snapshot one.
+  const auto input = [&](std::string_view arg) -> Status {
+    if (!parsed.inputs.empty() && !isRender) {
+      return Error{"more than one input: " + Quoted(parsed.inputs.front()) + " and " + Quoted(arg)};
+    }
+    parsed.inputs.emplace_back(arg);
+    return Ok();
+  };
+  if (auto read = ReadArguments(args, command, options, input); !read) return read.error();
   return parsed;
 }
 
@@ -324,26 +277,6 @@ Status CheckSource(const ParsedOptions& parsed, std::string_view command) {
 }
 
 }  // namespace
-
-bool LooksLikeOption(std::string_view arg) {
-  if (arg.size() < 2 || arg.front() != '-') return false;
-  double number = 0.0;
-  const auto [end, error] = std::from_chars(arg.data(), arg.data() + arg.size(), number);
-  return error != std::errc{} || end != arg.data() + arg.size();
-}
-
-Result<std::string_view> TakeNextValue(std::span<const std::string_view> args, size_t& i,
-                                       std::string_view option) {
-  if (i + 1 >= args.size()) return Error{std::string(option) + " needs a value"};
-  const std::string_view next = args[i + 1];
-  if (LooksLikeOption(next)) {
-    const bool file = option == "-o" || option == "--output" || option == "--screenshot";
-    return Error{
-        std::string(option) + " needs a value; " + Quoted(next) + " looks like an option" +
-        (file ? " (write ./" + std::string(next) + " for a file of that name)" : std::string())};
-  }
-  return args[++i];
-}
 
 Result<FrameRate> ParseFrameRate(std::string_view text) {
   constexpr uint64_t Largest = 1000000;
@@ -421,22 +354,14 @@ Result<FrameSize> ParseFrameSize(std::string_view text, bool evenSizes, std::str
 }
 
 Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
-  Command command;
   if (args.empty()) return UsageError("no command given", "");
   const std::string_view name = args.front();
-  if (name == "-h" || name == "--help" || name == "help") {
-    command.help.text = GeneralHelp;
-    return command;
-  }
-  if (name == "--version" || name == "version") {
-    command.kind = CommandKind::Version;
-    return command;
-  }
+  if (name == "-h" || name == "--help" || name == "help") return Command{HelpRequest{GeneralHelp}};
+  if (name == "--version" || name == "version") return Command{VersionRequest{}};
   if (name == "play" || name == "live") {
-    if (auto parsed = ParseLiveCommand(name, args.subspan(1), command); !parsed) {
-      return parsed.error();
-    }
-    return command;
+    auto options = ParseLiveCommand(name, args.subspan(1));
+    if (!options) return options.error();
+    return Command{std::move(*options)};
   }
   if (name != "render" && name != "snapshot") {
     return UsageError(
@@ -446,18 +371,17 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
 
   auto parsed = ParseOptions(args.subspan(1), name);
   if (!parsed) return parsed.error();
-  if (parsed->help) {
-    command.help.text = name == "render" ? RenderHelp : SnapshotHelp;
-    return command;
-  }
+  if (parsed->help) return Command{HelpRequest{name == "render" ? RenderHelp : SnapshotHelp}};
   if (auto source = CheckSource(*parsed, name); !source) return source.error();
 
+  Command command;
   FrameSize size;
   if (parsed->size) {
     auto given = ParseFrameSize(*parsed->size, name == "render", command.notice);
     if (!given) return UsageError(given.error().message, name);
     size = *given;
   }
+  if (parsed->quiet) command.notice.clear();
 
   if (name == "render") {
     if (parsed->output.empty() && !parsed->noEncode) {
@@ -492,38 +416,35 @@ Result<Command> ParseCommandLine(std::span<const std::string_view> args) {
       return UsageError("--audio-codec copy needs an input file: the demo's sound is made here",
                         name);
     }
-    command.kind = CommandKind::Render;
-    RenderOptions& render = command.render;
-    if (parsed->inputs.size() == 1) render.input = parsed->inputs.front();
-    render.inputs = parsed->inputs;
-    render.demo = parsed->demo;
-    render.output = parsed->output;
-    render.size = size;
-    render.fps = parsed->fps;
-    render.startSeconds = parsed->start.value_or(0.0);
-    render.durationSeconds = parsed->duration;
-    render.force = parsed->force;
-    render.quiet = parsed->quiet;
-    render.noEncode = parsed->noEncode;
-    render.timings = parsed->timings;
-    render.encoding = parsed->encoding;
-    render.jobs = parsed->jobs;
-    render.format = parsed->format;
+    command.options =
+        RenderOptions{.input = parsed->inputs.size() == 1 ? parsed->inputs.front() : "",
+                      .inputs = parsed->inputs,
+                      .demo = parsed->demo,
+                      .output = parsed->output,
+                      .size = size,
+                      .fps = parsed->fps,
+                      .startSeconds = parsed->start.value_or(0.0),
+                      .durationSeconds = parsed->duration,
+                      .force = parsed->force,
+                      .quiet = parsed->quiet,
+                      .noEncode = parsed->noEncode,
+                      .timings = parsed->timings,
+                      .encoding = parsed->encoding,
+                      .jobs = parsed->jobs,
+                      .format = parsed->format};
     return command;
   }
 
   if (!parsed->at) return UsageError("snapshot needs --at SECONDS", name);
   if (parsed->output.empty()) return UsageError("no output: give -o FRAME.png", name);
-  command.kind = CommandKind::Snapshot;
-  SnapshotOptions& snapshot = command.snapshot;
-  if (!parsed->inputs.empty()) snapshot.input = parsed->inputs.front();
-  snapshot.demo = parsed->demo;
-  snapshot.output = parsed->output;
-  snapshot.size = size;
-  snapshot.fps = parsed->fps;
-  snapshot.atSeconds = *parsed->at;
-  snapshot.force = parsed->force;
-  snapshot.quiet = parsed->quiet;
+  command.options = SnapshotOptions{.input = parsed->inputs.empty() ? "" : parsed->inputs.front(),
+                                    .demo = parsed->demo,
+                                    .output = parsed->output,
+                                    .size = size,
+                                    .fps = parsed->fps,
+                                    .atSeconds = *parsed->at,
+                                    .force = parsed->force,
+                                    .quiet = parsed->quiet};
   return command;
 }
 

@@ -1,11 +1,13 @@
 // The command line of the player: render and snapshot, and the live
-// commands play and live (live_options.h).
+// commands play and live (live_options.h), each read by one loop
+// (option_reader.h).
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "command_line/live_options.h"
@@ -59,31 +61,23 @@ struct HelpRequest {
   std::string text;
 };
 
-enum class CommandKind { Render, Snapshot, Play, Live, Help, Version };
+struct VersionRequest {};
+
+// What the command line asks for: a help text, the versions, or one of the
+// four commands with its options.
+using CommandOptions = std::variant<HelpRequest, VersionRequest, RenderOptions, SnapshotOptions,
+                                    PlayOptions, LiveOptions>;
 
 struct Command {
-  CommandKind kind = CommandKind::Help;
-  RenderOptions render;
-  SnapshotOptions snapshot;
-  PlayOptions play;
-  LiveOptions live;
-  HelpRequest help;
-  std::string notice;  // a remark for the user, e.g. that an odd size was rounded
+  CommandOptions options;
+  // A remark for the user, e.g. that an odd size was rounded; none with
+  // --quiet.
+  std::string notice = {};
 };
 
 // Parses the arguments after the program name.  Usage errors come back as
 // one line that ends with a pointer to the relevant --help.
 Result<Command> ParseCommandLine(std::span<const std::string_view> args);
-
-// Whether an argument begins with '-' and is not a number: taken as an
-// option's value it would only hide a missing value.
-bool LooksLikeOption(std::string_view arg);
-
-// The value of option in the next argument, args[i + 1], stepping i past
-// it.  A value that is missing, or that looks like an option (the value
-// was left out), is an error that names the option.
-Result<std::string_view> TakeNextValue(std::span<const std::string_view> args, size_t& i,
-                                       std::string_view option);
 
 // A frame rate of MinFps..MaxFps: a whole number, a fraction N/D of whole
 // numbers up to 1000000 (30000/1001), or a decimal with up to six decimals,

@@ -1,25 +1,17 @@
-// The command lines of play and live.
-#include <charconv>
-#include <optional>
-#include <string>
+#include "command_line/live_command_line.h"
 
-#include "command_line/command_line.h"
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "command_line/option_reader.h"
 
 namespace orvalune::player {
 
 namespace {
 
-constexpr const char* PlayHelp =
-    "usage: orvalune play INPUT [options]\n"
-    "       orvalune play --demo [options]\n"
-    "\n"
-    "Plays INPUT (any audio FFmpeg reads) through the sound card and shows the\n"
-    "visualiser in a window, in step with what is heard.\n"
-    "\n"
-    "keys: F or F11 fullscreen, Space pause, Left/Right back/forward 10 s, Q or Esc quit\n"
-    "\n"
-    "options:\n"
-    "  --demo               play the built-in demo track (about two minutes)\n"
+// The options both commands have, in both help texts.
+constexpr std::string_view WindowHelp =
     "  --size WxH           the window's size, 16..7680 x 16..4320, default 1280x720\n"
     "  --fullscreen         start in fullscreen\n"
     "  --stats              print frames per second and the visualiser's time per\n"
@@ -27,40 +19,44 @@ constexpr const char* PlayHelp =
     "  --frames N           stop after N frames\n"
     "  --screenshot FILE    write the last frame shown as a PNG image on stopping\n"
     "                       (also on Ctrl-C); checked before the window opens\n"
-    "  --force              let --screenshot replace an existing file\n"
-    "  --                   the end of the options: what follows is the input,\n"
-    "                       even if it begins with '-'\n"
-    "  -h, --help           this text\n";
+    "  --force              let --screenshot replace an existing file\n";
 
-constexpr const char* LiveHelp =
-    "usage: orvalune live [--device NAME] [options]\n"
-    "       orvalune live --list-devices\n"
-    "\n"
-    "Shows the visualiser in a window for what a capture device hears: the\n"
-    "default one, or the one named.  On Linux desktops the monitor of the sound\n"
-    "card's output (e.g. --device monitor) shows whatever is playing.\n"
-    "\n"
-    "keys: F or F11 fullscreen, Q or Esc quit\n"
-    "\n"
-    "options:\n"
-    "  --device NAME        the capture device: its full name as listed, or a part\n"
-    "                       of it that names only one device\n"
-    "  --list-devices       list the capture devices and stop\n"
-    "  --size WxH           the window's size, 16..7680 x 16..4320, default 1280x720\n"
-    "  --fullscreen         start in fullscreen\n"
-    "  --stats              print frames per second and the visualiser's time per\n"
-    "                       frame once a second\n"
-    "  --frames N           stop after N frames\n"
-    "  --screenshot FILE    write the last frame shown as a PNG image on stopping\n"
-    "                       (also on Ctrl-C); checked before the window opens\n"
-    "  --force              let --screenshot replace an existing file\n"
-    "  -h, --help           this text\n";
-
-Error UsageError(const std::string& what, std::string_view command) {
-  return Error{what + " (see 'orvalune " + std::string(command) + " --help')", 2};
+std::string PlayHelp() {
+  return std::string(
+             "usage: orvalune play INPUT [options]\n"
+             "       orvalune play --demo [options]\n"
+             "\n"
+             "Plays INPUT (any audio FFmpeg reads) through the sound card and shows the\n"
+             "visualiser in a window, in step with what is heard.\n"
+             "\n"
+             "keys: F or F11 fullscreen, Space pause, Left/Right back/forward 10 s, Q or Esc "
+             "quit\n"
+             "\n"
+             "options:\n"
+             "  --demo               play the built-in demo track (about two minutes)\n") +
+         std::string(WindowHelp) +
+         "  --                   the end of the options: what follows is the input,\n"
+         "                       even if it begins with '-'\n"
+         "  -h, --help           this text\n";
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string LiveHelp() {
+  return std::string(
+             "usage: orvalune live [--device NAME] [options]\n"
+             "       orvalune live --list-devices\n"
+             "\n"
+             "Shows the visualiser in a window for what a capture device hears: the\n"
+             "default one, or the one named.  On Linux desktops the monitor of the sound\n"
+             "card's output (e.g. --device monitor) shows whatever is playing.\n"
+             "\n"
+             "keys: F or F11 fullscreen, Q or Esc quit\n"
+             "\n"
+             "options:\n"
+             "  --device NAME        the capture device: its full name as listed, or a part\n"
+             "                       of it that names only one device\n"
+             "  --list-devices       list the capture devices and stop\n") +
+         std::string(WindowHelp) + "  -h, --help           this text\n";
+}
 
 Result<uint64_t> ParseCount(std::string_view text, std::string_view option) {
   uint64_t value = 0;
@@ -127,121 +123,78 @@ Status ParseTestKeys(std::string_view text, WindowOptions& window) {
 
 }  // namespace
 
-Status ParseLiveCommand(std::string_view name, std::span<const std::string_view> args,
-                        Command& command) {
+Result<CommandOptions> ParseLiveCommand(std::string_view name,
+                                        std::span<const std::string_view> args) {
   const bool isPlay = name == "play";
   std::string input, device;
   bool demo = false, listDevices = false, help = false;
   WindowOptions window;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (arg == "--" && !optionsEnded) {
-      optionsEnded = true;
-      continue;
-    }
-    std::string_view option = optionsEnded ? std::string_view() : arg;
-    std::optional<std::string_view> inlineValue;
-    if (arg.starts_with("--") && !optionsEnded) {
-      if (const size_t equals = arg.find('='); equals != std::string_view::npos) {
-        option = arg.substr(0, equals);
-        inlineValue = arg.substr(equals + 1);
-      }
-    }
-    auto value = [&]() -> Result<std::string_view> {
-      if (inlineValue) return *inlineValue;
-      auto next = TakeNextValue(args, i, option);
-      if (!next) return UsageError(next.error().message, name);
-      return next;
-    };
-    auto flag = [&](bool& target) -> Status {
-      if (inlineValue) return UsageError(std::string(option) + " takes no value", name);
-      target = true;
-      return Ok();
-    };
-
-    Status status = Ok();
-    if (option == "-h" || option == "--help") {
-      status = flag(help);
-    } else if (option == "--demo" && isPlay) {
-      status = flag(demo);
-    } else if (option == "--list-devices" && !isPlay) {
-      status = flag(listDevices);
-    } else if (option == "--fullscreen") {
-      status = flag(window.fullscreen);
-    } else if (option == "--stats") {
-      status = flag(window.stats);
-    } else if (option == "--force") {
-      status = flag(window.force);
-    } else if (option == "--device" && !isPlay) {
-      auto v = value();
-      if (!v) return v.error();
-      if (v->empty()) return UsageError("the device name is empty", name);
-      device = std::string(*v);
-    } else if (option == "--size") {
-      auto v = value();
-      if (!v) return v.error();
-      std::string ignored;
-      auto size = ParseFrameSize(*v, false, ignored);
-      if (!size) return UsageError(size.error().message, name);
-      window.width = size->width;
-      window.height = size->height;
-    } else if (option == "--frames") {
-      auto v = value();
-      if (!v) return v.error();
-      auto count = ParseCount(*v, option);
-      if (!count) return UsageError(count.error().message, name);
-      window.frameLimit = *count;
-    } else if (option == "--screenshot") {
-      auto v = value();
-      if (!v) return v.error();
-      if (v->empty()) return UsageError("the screenshot's name is empty", name);
-      window.screenshot = std::string(*v);
-    } else if (option == "--test-resize") {
-      auto v = value();
-      if (!v) return v.error();
-      if (auto parsed = ParseTestResize(*v, window); !parsed) {
-        return UsageError(parsed.error().message, name);
-      }
-    } else if (option == "--test-keys") {
-      auto v = value();
-      if (!v) return v.error();
-      if (auto parsed = ParseTestKeys(*v, window); !parsed) {
-        return UsageError(parsed.error().message, name);
-      }
-    } else if (!optionsEnded && arg.size() > 1 && arg.starts_with("-")) {
-      return UsageError("unknown option " + Quoted(option), name);
-    } else if (!isPlay) {
-      return UsageError("live takes no input file; it listens to a capture device", name);
-    } else if (!input.empty()) {
-      return UsageError("more than one input: " + Quoted(input) + " and " + Quoted(arg), name);
-    } else {
-      input = std::string(arg);
-    }
-    if (!status) return status.error();
+  std::vector<CommandOption> options = {
+      {.names = {"-h", "--help"}, .flag = &help},
+      {.names = {"--fullscreen"}, .flag = &window.fullscreen},
+      {.names = {"--stats"}, .flag = &window.stats},
+      {.names = {"--force"}, .flag = &window.force},
+      {.names = {"--size"},
+       .take = [&](std::string_view value) -> Status {
+         std::string ignored;
+         auto size = ParseFrameSize(value, false, ignored);
+         if (!size) return size.error();
+         window.width = size->width;
+         window.height = size->height;
+         return Ok();
+       }},
+      {.names = {"--frames"},
+       .take = [&](std::string_view value) -> Status {
+         auto count = ParseCount(value, "--frames");
+         if (!count) return count.error();
+         window.frameLimit = *count;
+         return Ok();
+       }},
+      {.names = {"--screenshot"},
+       .take = [&](std::string_view value) -> Status {
+         if (value.empty()) return Error{"the screenshot's name is empty"};
+         window.screenshot = std::string(value);
+         return Ok();
+       },
+       .file = true},
+      {.names = {"--test-resize"},
+       .take = [&](std::string_view value) { return ParseTestResize(value, window); }},
+      {.names = {"--test-keys"},
+       .take = [&](std::string_view value) { return ParseTestKeys(value, window); }},
+  };
+  if (isPlay) {
+    options.push_back({.names = {"--demo"}, .flag = &demo});
+  } else {
+    options.push_back({.names = {"--list-devices"}, .flag = &listDevices});
+    options.push_back({.names = {"--device"}, .take = [&](std::string_view value) -> Status {
+                         if (value.empty()) return Error{"the device name is empty"};
+                         device = std::string(value);
+                         return Ok();
+                       }});
   }
-
-  if (help) {
-    command.kind = CommandKind::Help;
-    command.help.text = isPlay ? PlayHelp : LiveHelp;
+  const auto takeInput = [&](std::string_view arg) -> Status {
+    if (!isPlay) return Error{"live takes no input file; it listens to a capture device"};
+    if (!input.empty()) {
+      return Error{"more than one input: " + Quoted(input) + " and " + Quoted(arg)};
+    }
+    input = std::string(arg);
     return Ok();
-  }
+  };
+  if (auto read = ReadArguments(args, name, options, takeInput); !read) return read.error();
+
+  if (help) return CommandOptions{HelpRequest{isPlay ? PlayHelp() : LiveHelp()}};
   if (isPlay) {
     if (demo && !input.empty()) {
       return UsageError("give either an input file or --demo, not both", name);
     }
     if (!demo && input.empty()) return UsageError("no input: give an audio file or --demo", name);
-    command.kind = CommandKind::Play;
     window.input = input;
-    command.play = PlayOptions{input, demo, window};
-    return Ok();
+    return CommandOptions{PlayOptions{input, demo, window}};
   }
   if (listDevices && !device.empty()) {
     return UsageError("--list-devices lists them all; it takes no --device", name);
   }
-  command.kind = CommandKind::Live;
-  command.live = LiveOptions{device, listDevices, window};
-  return Ok();
+  return CommandOptions{LiveOptions{device, listDevices, window}};
 }
 
 }  // namespace orvalune::player

@@ -5,17 +5,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "common/result.h"
-
 namespace orvalune::player {
-
-struct Command;
 
 // What the live commands share: the window and the ways to run them
 // unattended.
@@ -46,9 +40,5 @@ struct LiveOptions {
   bool listDevices = false;
   WindowOptions window;
 };
-
-// Parses the arguments after "play" or "live" (name) into command.
-Status ParseLiveCommand(std::string_view name, std::span<const std::string_view> args,
-                        Command& command);
 
 }  // namespace orvalune::player

@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include "command_options.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -96,7 +98,7 @@ TEST(BatchRender, EachOptionReachesTheRenderOfEachInput) {
   for (const auto& args : cases) {
     auto batch = ParseCommandLine(args);
     ASSERT_TRUE(batch) << batch.error().message;
-    const RenderOptions& options = batch->render;
+    const RenderOptions& options = As<RenderOptions>(batch);
     const std::vector<std::string> inputs =
         options.demo ? std::vector<std::string>{""} : options.inputs;
     for (const std::string& input : inputs) {
@@ -113,7 +115,7 @@ TEST(BatchRender, EachOptionReachesTheRenderOfEachInput) {
       auto again = ParseCommandLine(views);
       ASSERT_TRUE(again) << again.error().message;
       EXPECT_TRUE(again->notice.empty()) << again->notice;
-      EXPECT_TRUE(again->render == expected) << args[5] << " " << input;
+      EXPECT_TRUE(As<RenderOptions>(again) == expected) << args[5] << " " << input;
     }
   }
 }

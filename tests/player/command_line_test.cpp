@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "command_options.h"
+
 namespace orvalune::player {
 namespace {
 
@@ -14,8 +16,8 @@ TEST(CommandLine, RenderWithEveryOption) {
   auto command = Parse({"render", "in.flac", "-o", "out.mp4", "--size=640x360", "--fps", "30",
                         "--start", "1.5", "--duration", "20", "--force", "--quiet"});
   ASSERT_TRUE(command) << command.error().message;
-  ASSERT_EQ(command->kind, CommandKind::Render);
-  const RenderOptions& r = command->render;
+  ASSERT_TRUE(std::holds_alternative<RenderOptions>(command->options));
+  const RenderOptions& r = As<RenderOptions>(command);
   EXPECT_EQ(r.input, "in.flac");
   EXPECT_FALSE(r.demo);
   EXPECT_EQ(r.output, "out.mp4");
@@ -30,21 +32,30 @@ TEST(CommandLine, RenderWithEveryOption) {
 TEST(CommandLine, DefaultsAndDemo) {
   auto command = Parse({"render", "--demo", "-o", "demo.mp4"});
   ASSERT_TRUE(command) << command.error().message;
-  EXPECT_TRUE(command->render.demo);
-  EXPECT_EQ(command->render.size, (FrameSize{1280, 720}));
-  EXPECT_EQ(command->render.fps, (FrameRate{60, 1}));
-  EXPECT_FALSE(command->render.durationSeconds);
-  EXPECT_FALSE(command->render.force);
+  EXPECT_TRUE(As<RenderOptions>(command).demo);
+  EXPECT_EQ(As<RenderOptions>(command).size, (FrameSize{1280, 720}));
+  EXPECT_EQ(As<RenderOptions>(command).fps, (FrameRate{60, 1}));
+  EXPECT_FALSE(As<RenderOptions>(command).durationSeconds);
+  EXPECT_FALSE(As<RenderOptions>(command).force);
 }
 
 TEST(CommandLine, SnapshotNeedsATime) {
   auto command = Parse({"snapshot", "--demo", "--at", "12.25", "-o", "f.png", "--size", "33x17"});
   ASSERT_TRUE(command) << command.error().message;
-  EXPECT_EQ(command->kind, CommandKind::Snapshot);
-  EXPECT_DOUBLE_EQ(command->snapshot.atSeconds, 12.25);
+  EXPECT_TRUE(std::holds_alternative<SnapshotOptions>(command->options));
+  EXPECT_DOUBLE_EQ(As<SnapshotOptions>(command).atSeconds, 12.25);
   // A PNG may have odd sizes; only video is rounded.
-  EXPECT_EQ(command->snapshot.size, (FrameSize{33, 17}));
+  EXPECT_EQ(As<SnapshotOptions>(command).size, (FrameSize{33, 17}));
   EXPECT_TRUE(command->notice.empty());
+
+  // A video's odd size is rounded up, with a notice that --quiet leaves out.
+  for (const bool quiet : {false, true}) {
+    std::vector<std::string_view> args = {"render", "--demo", "-o", "v.mp4", "--size", "33x17"};
+    if (quiet) args.push_back("--quiet");
+    auto video = ParseCommandLine(args);
+    EXPECT_EQ(As<RenderOptions>(video).size, (FrameSize{34, 18}));
+    EXPECT_EQ(video->notice.empty(), quiet);
+  }
 
   auto missing = Parse({"snapshot", "--demo", "-o", "f.png"});
   ASSERT_FALSE(missing);
@@ -63,11 +74,12 @@ TEST(CommandLine, HelpForEachCommand) {
       continue;
     }
     ASSERT_TRUE(command) << command.error().message;
-    EXPECT_EQ(command->kind, CommandKind::Help);
-    EXPECT_NE(command->help.text.find("usage: orvalune"), std::string::npos);
+    EXPECT_TRUE(std::holds_alternative<HelpRequest>(command->options));
+    EXPECT_NE(As<HelpRequest>(command).text.find("usage: orvalune"), std::string::npos);
   }
-  EXPECT_NE(Parse({"snapshot", "--help"})->help.text.find("--at"), std::string::npos);
-  EXPECT_NE(Parse({"render", "--help"})->help.text.find("--duration"), std::string::npos);
+  EXPECT_NE(As<HelpRequest>(Parse({"snapshot", "--help"})).text.find("--at"), std::string::npos);
+  EXPECT_NE(As<HelpRequest>(Parse({"render", "--help"})).text.find("--duration"),
+            std::string::npos);
 }
 
 TEST(CommandLine, UsageErrorsExitWithTwo) {
@@ -115,20 +127,20 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
 TEST(CommandLine, DoubleDashEndsTheOptions) {
   auto command = Parse({"render", "-o", "x.mp4", "--fps", "24", "--", "-dash.wav"});
   ASSERT_TRUE(command) << command.error().message;
-  EXPECT_EQ(command->render.input, "-dash.wav");
-  EXPECT_EQ(command->render.fps, (FrameRate{24, 1}));
+  EXPECT_EQ(As<RenderOptions>(command).input, "-dash.wav");
+  EXPECT_EQ(As<RenderOptions>(command).fps, (FrameRate{24, 1}));
   // A second -- is an input, and so is an option after the first.
   command = Parse({"snapshot", "--at", "1", "-o", "f.png", "--", "--"});
   ASSERT_TRUE(command) << command.error().message;
-  EXPECT_EQ(command->snapshot.input, "--");
+  EXPECT_EQ(As<SnapshotOptions>(command).input, "--");
   command = Parse({"snapshot", "--at", "1", "-o", "f.png", "--", "--demo"});
   ASSERT_TRUE(command) << command.error().message;
-  EXPECT_FALSE(command->snapshot.demo);
-  EXPECT_EQ(command->snapshot.input, "--demo");
+  EXPECT_FALSE(As<SnapshotOptions>(command).demo);
+  EXPECT_EQ(As<SnapshotOptions>(command).input, "--demo");
   // Values that begin with '-' and are numbers, or follow '=', are values.
   command = Parse({"render", "a.wav", "--output=-x.mp4"});
   ASSERT_TRUE(command) << command.error().message;
-  EXPECT_EQ(command->render.output, "-x.mp4");
+  EXPECT_EQ(As<RenderOptions>(command).output, "-x.mp4");
   auto negative = Parse({"render", "a.wav", "-o", "x.mp4", "--start", "-1e3"});
   ASSERT_FALSE(negative);
   EXPECT_NE(negative.error().message.find("must not be negative"), std::string::npos);

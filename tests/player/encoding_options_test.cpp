@@ -2,6 +2,8 @@
 // --bitrate as parsed, and as they shape the file.
 #include <gtest/gtest.h>
 
+#include "command_options.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -37,7 +39,7 @@ TEST(EncodingOptions, ParsedIntoTheChoice) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     auto command = Parse(args);
     ASSERT_TRUE(command) << command.error().message;
-    const EncodingChoice& choice = command->render.encoding;
+    const EncodingChoice& choice = As<RenderOptions>(command).encoding;
     EXPECT_EQ(choice.quality, c.quality);
     EXPECT_EQ(choice.crf, c.crf);
     EXPECT_EQ(choice.bitrate, c.bitrate);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "command_options.h"
+
 #include "command_line/command_line.h"
 
 namespace orvalune::player {
@@ -15,8 +17,8 @@ TEST(LiveCommandLine, PlayWithEveryOption) {
                         "--frames", "90", "--screenshot", "last.png", "--force", "--test-resize",
                         "30:320x200", "--test-keys", "5:space,12:left,12:right,40:f,59:q"});
   ASSERT_TRUE(command) << command.error().message;
-  ASSERT_EQ(command->kind, CommandKind::Play);
-  const PlayOptions& play = command->play;
+  ASSERT_TRUE(std::holds_alternative<PlayOptions>(command->options));
+  const PlayOptions& play = As<PlayOptions>(command);
   EXPECT_EQ(play.input, "song.flac");
   EXPECT_FALSE(play.demo);
   EXPECT_EQ(play.window.width, 640);
@@ -38,45 +40,46 @@ TEST(LiveCommandLine, PlayWithEveryOption) {
 TEST(LiveCommandLine, DefaultsDemoAndDevices) {
   auto demo = Parse({"play", "--demo"});
   ASSERT_TRUE(demo) << demo.error().message;
-  EXPECT_TRUE(demo->play.demo);
-  EXPECT_EQ(demo->play.window.width, 1280);
-  EXPECT_EQ(demo->play.window.height, 720);
-  EXPECT_EQ(demo->play.window.frameLimit, 0u);
-  EXPECT_FALSE(demo->play.window.resizeTo);
-  EXPECT_FALSE(demo->play.window.force);
+  EXPECT_TRUE(As<PlayOptions>(demo).demo);
+  EXPECT_EQ(As<PlayOptions>(demo).window.width, 1280);
+  EXPECT_EQ(As<PlayOptions>(demo).window.height, 720);
+  EXPECT_EQ(As<PlayOptions>(demo).window.frameLimit, 0u);
+  EXPECT_FALSE(As<PlayOptions>(demo).window.resizeTo);
+  EXPECT_FALSE(As<PlayOptions>(demo).window.force);
 
   // A window may have an odd size; only video is rounded to even.
   auto live = Parse({"live", "--device", "Monitor of Built-in Audio", "--size", "333x201"});
   ASSERT_TRUE(live) << live.error().message;
-  ASSERT_EQ(live->kind, CommandKind::Live);
-  EXPECT_EQ(live->live.device, "Monitor of Built-in Audio");
-  EXPECT_FALSE(live->live.listDevices);
-  EXPECT_EQ(live->live.window.width, 333);
+  ASSERT_TRUE(std::holds_alternative<LiveOptions>(live->options));
+  EXPECT_EQ(As<LiveOptions>(live).device, "Monitor of Built-in Audio");
+  EXPECT_FALSE(As<LiveOptions>(live).listDevices);
+  EXPECT_EQ(As<LiveOptions>(live).window.width, 333);
   EXPECT_TRUE(live->notice.empty());
 
   auto list = Parse({"live", "--list-devices"});
   ASSERT_TRUE(list) << list.error().message;
-  EXPECT_TRUE(list->live.listDevices);
+  EXPECT_TRUE(As<LiveOptions>(list).listDevices);
 }
 
 TEST(LiveCommandLine, DoubleDashEndsTheOptions) {
   auto command = Parse({"play", "--stats", "--", "-dash.ogg"});
   ASSERT_TRUE(command) << command.error().message;
-  EXPECT_EQ(command->play.input, "-dash.ogg");
-  EXPECT_TRUE(command->play.window.stats);
+  EXPECT_EQ(As<PlayOptions>(command).input, "-dash.ogg");
+  EXPECT_TRUE(As<PlayOptions>(command).window.stats);
 }
 
 TEST(LiveCommandLine, HelpForBothCommands) {
   for (const char* name : {"play", "live"}) {
     auto command = Parse({name, "--help"});
     ASSERT_TRUE(command) << name;
-    EXPECT_EQ(command->kind, CommandKind::Help);
-    EXPECT_NE(command->help.text.find(std::string("orvalune ") + name), std::string::npos);
+    EXPECT_TRUE(std::holds_alternative<HelpRequest>(command->options));
+    EXPECT_NE(As<HelpRequest>(command).text.find(std::string("orvalune ") + name),
+              std::string::npos);
   }
   auto general = Parse({"--help"});
   ASSERT_TRUE(general);
-  EXPECT_NE(general->help.text.find("play"), std::string::npos);
-  EXPECT_NE(general->help.text.find("live"), std::string::npos);
+  EXPECT_NE(As<HelpRequest>(general).text.find("play"), std::string::npos);
+  EXPECT_NE(As<HelpRequest>(general).text.find("live"), std::string::npos);
 }
 
 TEST(LiveCommandLine, UsageErrorsExitWithTwo) {
