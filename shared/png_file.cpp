@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace orvalune::tools {
+namespace orvalune::png {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string WritePng(const std::string& path, std::span<const uint32_t> pixels, 
   return {};
 }
 
-}  // namespace orvalune::tools
+}  // namespace orvalune::png

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace orvalune::tools {
+namespace orvalune::png {
 
 // Writes width x height pixels, rows pitch pixels apart, as an 8-bit RGB
 // PNG.  Returns an empty string on success, else a one-line reason that
@@ -15,4 +15,4 @@ namespace orvalune::tools {
 std::string WritePng(const std::string& path, std::span<const uint32_t> pixels, int width,
                      int height, int pitch, const std::string& shownName = {});
 
-}  // namespace orvalune::tools
+}  // namespace orvalune::png

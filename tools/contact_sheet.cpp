@@ -87,7 +87,7 @@ struct Sheet {
   }
 
   bool Write(const char* path) const {
-    const std::string error = tools::WritePng(path, pixels, width, height, width);
+    const std::string error = png::WritePng(path, pixels, width, height, width);
     if (!error.empty()) std::fprintf(stderr, "contact_sheet: %s\n", error.c_str());
     return error.empty();
   }

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::string error = orvalune::tools::WritePng(argv[1], plot, width, height, width);
+  const std::string error = orvalune::png::WritePng(argv[1], plot, width, height, width);
   if (!error.empty()) {
     std::fprintf(stderr, "mesh_plot: %s\n", error.c_str());
     return 1;

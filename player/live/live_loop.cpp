@@ -87,7 +87,7 @@ struct KeptFrame {
         {options.screenshot, options.input, options.force, OutputKind::Image, false});
     if (!output) return output.error();
     const std::string error =
-        tools::WritePng(output->path(), pixels, width, height, width, output->shown_name());
+        png::WritePng(output->path(), pixels, width, height, width, output->shown_name());
     if (!error.empty()) return Error{error};
     return output->Commit();
   }

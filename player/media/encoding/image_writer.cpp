@@ -97,7 +97,7 @@ Status EncodeImage(const std::string& path, ImageFormat format, std::span<const 
 Status WriteImage(const std::string& path, ImageFormat format, std::span<const uint32_t> pixels,
                   int width, int height, const std::string& shownName) {
   if (format == ImageFormat::Png) {
-    const std::string error = tools::WritePng(path, pixels, width, height, width, shownName);
+    const std::string error = png::WritePng(path, pixels, width, height, width, shownName);
     if (!error.empty()) return Error{error};
     return Ok();
   }
