@@ -158,7 +158,7 @@ TEST(BatchRender, FormatChoosesTheContainerAndOneInputGoesIntoAFolderToo) {
     std::vector<std::string> written;
     std::string container;
   } cases[] = {
-      {{folder / "a.wav", folder / "b.wav", "-o", folder / "many", "--format", "mkv"},
+      {{folder / "a.wav", folder / "b.wav", "-o", folder / "many", "--format", "mkv", "--quiet"},
        folder / "many",
        {"a.mkv", "b.mkv"},
        "matroska,webm"},
@@ -170,6 +170,10 @@ TEST(BatchRender, FormatChoosesTheContainerAndOneInputGoesIntoAFolderToo) {
   for (const auto& c : cases) {
     const ProcessResult run = RunProgram(Render(c.args));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // Quiet, a batch that wrote everything says nothing.
+    if (c.args.back() == "--quiet") {
+      EXPECT_EQ(run.err, "");
+    }
     const fs::path& into = c.into;
     EXPECT_EQ(NamesIn(into), c.written);
     const ProcessResult probe =
