@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/scalar_math.h"
 #include "raster/vector_math.h"
 #include "tunnel/tunnel.h"
@@ -29,7 +33,32 @@ inline void PlaceOnPath(double along, float travel, TunnelPathAxes& frame) {
 
 // The profile blends linearly between the ring behind the centre-line
 // segment and the segment's first ring (r[0] and r[1]), at the frame's blend.
-void BlendProfile(const TunnelSection* r, TunnelPathFrame& frame);
+// Inline: every path frame blends a whole profile.
+inline void BlendProfile(const TunnelSection* r, TunnelPathFrame& frame) {
+  const double near = 1.0 - frame.blend;
+#if defined(__SSE2__)
+  const __m128d nearWeight = _mm_set1_pd(near);
+  const __m128d farWeight = _mm_set1_pd(frame.blend);
+  // Four samples at a time, two in each pair of lanes.
+  const auto blend = [&](__m128 a, __m128 b) {
+    return _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(nearWeight, _mm_cvtps_pd(a)),
+                                   _mm_mul_pd(farWeight, _mm_cvtps_pd(b))));
+  };
+  for (int n = 0; n < ProfileSamples; n += 4) {
+    const __m128 a = _mm_loadu_ps(&r[0].profile[n]);
+    const __m128 b = _mm_loadu_ps(&r[1].profile[n]);
+    _mm_storeu_ps(&frame.profile[n],
+                  _mm_movelh_ps(blend(a, b), blend(_mm_movehl_ps(a, a), _mm_movehl_ps(b, b))));
+  }
+#else
+  for (int n = 0; n < ProfileSamples; ++n) {
+    frame.profile[n] = static_cast<float>(near * r[0].profile[n] + frame.blend * r[1].profile[n]);
+  }
+#endif
+  for (int n = ProfileSamples; n < ProfileSamples + 3; ++n) {
+    frame.profile[n] = frame.profile[n - ProfileSamples];
+  }
+}
 
 // A place around the ring in profile samples: the first of the four samples
 // of its spline and the fraction between the second and the third.
