@@ -14,7 +14,9 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 const server = http.createServer((request, response) => {
   const file = path.join(root, new URL(request.url, 'http://x').pathname);
   if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) return response.writeHead(404).end();
-  response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+  // Cross-origin isolated, for performance.now() to the 5 us rather than 100 us.
+  response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+    'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' });
   fs.createReadStream(file).pipe(response);
 });
 
@@ -25,11 +27,15 @@ server.listen(0, '127.0.0.1', async () => {
     for (const build of ['simd', 'scalar']) {
       const page = await browser.newPage();
       await page.goto(`http://127.0.0.1:${server.address().port}/bench.html?build=${build}`);
-      const results = await page.waitForFunction(() => window.orvaluneBench, null, { timeout: 300000 })
+      const { crossOriginIsolated, results } = await page
+        .waitForFunction(() => window.orvaluneBench, null, { timeout: 300000 })
         .then((handle) => handle.jsonValue());
+      if (!crossOriginIsolated) console.log('(not cross-origin isolated: the clock is coarse)');
       for (const r of results) {
-        console.log(`${r.build} ${r.width}x${r.height}: ${r.frameMs.toFixed(2)} ms a frame (${(1000 / r.frameMs).toFixed(0)} fps), ` +
-          `with the canvas ${r.canvasMs.toFixed(2)} ms (${(1000 / r.canvasMs).toFixed(0)} fps)`);
+        const ms = (v) => v.toFixed(3);
+        console.log(`${r.build} ${r.width}x${r.height}: the page's frame ${ms(r.pageMs)} ms ` +
+          `(${(1000 / r.pageMs).toFixed(0)} fps): window copy ${ms(r.windowMs)}, spectrum ${ms(r.spectrumMs)}, ` +
+          `library ${ms(r.libraryMs)}, RGBA copy ${ms(r.rgbaMs)}, canvas ${ms(r.canvasMs)}`);
       }
       await page.close();
     }

@@ -79,21 +79,35 @@ EMSCRIPTEN_KEEPALIVE int32_t OrvalunePageFrameDue(uint32_t millis) {
   return pace.Due(millis) ? 1 : 0;
 }
 
-// Draws the frame of width x height at the page's clock reading millis and
-// returns its pixels as width x height RGBA bytes (opaque), or null for a
-// size out of range.  The bytes stay valid until the next call.
-EMSCRIPTEN_KEEPALIVE uint8_t* OrvalunePageRender(int32_t width, int32_t height, uint32_t millis) {
-  if (width < 1 || height < 1 || width > MaxSide || height > MaxSide) return nullptr;
+// Draws the frame of width x height at the page's clock reading millis into
+// the library's own pixels (0x00RRGGBB); 0 for a size out of range.
+// OrvalunePageRender does this and OrvalunePageToRgba; the speed page times
+// the two apart.
+EMSCRIPTEN_KEEPALIVE int32_t OrvalunePageDraw(int32_t width, int32_t height, uint32_t millis) {
+  if (width < 1 || height < 1 || width > MaxSide || height > MaxSide) return 0;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (pixels.size() != count) pixels.assign(count, 0);
   pageMillis = millis;
   audio.timeMs = millis;
   orvalune::QueryModuleInfo()->render(pixels.data(), width, height, width, &audio);
-  // 0x00RRGGBB to the bytes R, G, B, 255 in memory, in place.
+  return 1;
+}
+
+// The drawn pixels as RGBA bytes (opaque), converted in place: once after
+// each OrvalunePageDraw.
+EMSCRIPTEN_KEEPALIVE uint8_t* OrvalunePageToRgba() {
+  // 0x00RRGGBB to the bytes R, G, B, 255 in memory.
   for (uint32_t& p : pixels) {
     p = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
   }
   return reinterpret_cast<uint8_t*>(pixels.data());
+}
+
+// Draws the frame of width x height at the page's clock reading millis and
+// returns its pixels as width x height RGBA bytes (opaque), or null for a
+// size out of range.  The bytes stay valid until the next call.
+EMSCRIPTEN_KEEPALIVE uint8_t* OrvalunePageRender(int32_t width, int32_t height, uint32_t millis) {
+  return OrvalunePageDraw(width, height, millis) ? OrvalunePageToRgba() : nullptr;
 }
 
 // The built-in demo track's length in samples per channel, at 44100 Hz.
