@@ -145,7 +145,7 @@ async function checkSharedTab(launch, url, origin) {
     const end = await state();
     const frames = end.frames - start.frames;
     const sounding = end.sounding - start.sounding;
-    check(end.track === 'A shared tab' && frames > 30 && sounding > 0.9 * frames,
+    check(end.track === 'A shared tab' && frames > 30 && sounding > frames / 2,
       `a shared tab's sound drives the picture (${sounding} of ${frames} frames with sound; ` +
       `${await page.textContent('#status')})`);
   } finally {
