@@ -126,9 +126,11 @@ const canvasLook = () => {
 
 // Another tab's sound, shared with the page: chromium chooses the tab by its
 // title.  playwright mutes the browser's sound by default, and a muted tab
-// shares silence, so this browser is not muted (the tone is quiet).
+// shares silence, so this browser is not muted; its sound goes to a fake
+// output device rather than the machine's.
 async function checkSharedTab(launch, url, origin) {
-  const browser = await playwright.chromium.launch({ ...launch, ignoreDefaultArgs: ['--mute-audio'] });
+  const browser = await playwright.chromium.launch({ ...launch, ignoreDefaultArgs: ['--mute-audio'],
+    args: [...launch.args, '--disable-audio-output'] });
   try {
     const context = await browser.newContext();
     const tone = await context.newPage();
