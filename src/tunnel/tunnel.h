@@ -117,8 +117,9 @@ struct Tunnel {
 // The centre line, the frame vectors and the ring radius as cubic terms for
 // every segment of the chain, taken from the rings as they stand.  A path
 // frame from them costs a few multiply-adds where the spline from the rings
-// costs several times that: for the places that need dozens of frames at
-// once, while the rings stay as they are.
+// costs several times that.  Render builds them once a frame, after the
+// tunnel's ticks, for the mesh and every overlay; they hold while the rings
+// stay as they are.
 struct TunnelPathTerms {
   static constexpr int Segments = TunnelRings - 3;
   static constexpr int Components = 10;  // centre x y z, scale, up x y z, right x y z
