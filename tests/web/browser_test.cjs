@@ -124,11 +124,11 @@ const canvasLook = () => {
   return { lit: lit / (bytes.length / 4), hash, width: probe.width, height: probe.height };
 };
 
-// Waits until the page has drawn `count` frames in all, however slowly a
-// loaded machine lets it draw (a check that counted the frames of a fixed
-// time would fail there for nothing but the load).
-const waitForFrames = (page, count) =>
-  page.waitForFunction((n) => window.orvalunePage.frames >= n, count, { timeout: 30000 }).catch(() => {});
+// Waits 1.5 s and until the page has drawn `count` frames in all, however
+// slowly a loaded machine lets it draw (a check that counted the frames of a
+// fixed time would fail there for nothing but the load).
+const waitForFrames = (page, count) => Promise.all([page.waitForTimeout(1500),
+  page.waitForFunction((n) => window.orvalunePage.frames >= n, count, { timeout: 30000 }).catch(() => {})]);
 
 // Another tab's sound, shared with the page: chromium chooses the tab by its
 // title.  playwright mutes the browser's sound by default, and a muted tab
