@@ -1,12 +1,15 @@
 // DrawLine and DrawSprite with any coordinates (huge, infinite, NaN), sizes
-// and colours, drawn by both implementations into guarded frames: nothing
-// outside the visible pixels may change, and both must give the same pixels.
+// and colours, drawn by the reference and by the fast primitives of a SIMD
+// level the input's length picks into guarded frames: nothing outside the
+// visible pixels may change, and both must give the same pixels.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "fuzz_input.h"
+#include "platform/simd_level.h"
+#include "raster/draw_implementations.h"
 #include "raster/draw_primitives.h"
 #include "raster/frame_target.h"
 #include "raster/raster_tables.h"
@@ -54,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GuardedFrame fast(width, height, pitch);
   const SpriteHandle sprites[] = {GlowSprite, DiscSprite, StarSprite};
 
+  // The length, so that the seeds keep their meaning.
+  const int levels = static_cast<int>(ProcessSimdLevel()) + 1;
+  SelectDrawKernels(static_cast<SimdLevel>(size % static_cast<size_t>(levels)));
   const DrawPrimitives installed = CurrentDrawPrimitives();
   for (int call = 0; call < 64 && !input.Empty(); ++call) {
     const bool line = (input.Take<uint8_t>() & 1u) != 0;
@@ -73,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   SetDrawPrimitives(installed);
+  SelectDrawKernels(ProcessSimdLevel());
   reference.CheckGuards();
   fast.CheckGuards();
   if (reference.buffer != fast.buffer) std::abort();
