@@ -37,7 +37,7 @@ void BM_PaintOneScheme(benchmark::State& state) {
   float phase = 0.0f;
   for (auto _ : state) {
     coloring->Paint(analyzer, phase);
-    benchmark::DoNotOptimize(coloring->MeshColorGrid.cells);
+    benchmark::DoNotOptimize(coloring->colorGrid.cells);
     phase = phase > 0.99f ? 0.0f : phase + 0.003f;
   }
   state.SetLabel(scheme.name);
@@ -57,7 +57,7 @@ void BM_PaintDuringFade(benchmark::State& state) {
   float phase = 0.0f;
   for (auto _ : state) {
     coloring->Paint(analyzer, phase);
-    benchmark::DoNotOptimize(coloring->MeshColorGrid.cells);
+    benchmark::DoNotOptimize(coloring->colorGrid.cells);
     phase = phase > 0.99f ? 0.0f : phase + 0.003f;
   }
   state.SetLabel(std::string(from.name) + " -> " + to.name);

@@ -44,16 +44,16 @@ class SceneRandom {
   uint64_t state_ = 0x5EEDull;
 };
 
-struct LineSpec {
+struct LineCase {
   float x0, y0, x1, y1;
   uint32_t c0, c1;
 };
 
 // The tunnel's wires: a 60 x 60 mesh of short segments, ring and lengthwise
 // neighbours, jittered so they take every slope.
-std::vector<LineSpec> MeshLines() {
+std::vector<LineCase> MeshLines() {
   SceneRandom r;
-  std::vector<LineSpec> lines;
+  std::vector<LineCase> lines;
   for (int row = 0; row < 60; ++row) {
     for (int column = 0; column < 60; ++column) {
       const double x = (column + r.Unit() * 0.5) / 30.0 - 1.0;
@@ -70,9 +70,9 @@ std::vector<LineSpec> MeshLines() {
 }
 
 // Overlay strokes: long lines across the frame, some leaving it.
-std::vector<LineSpec> LongLines() {
+std::vector<LineCase> LongLines() {
   SceneRandom r;
-  std::vector<LineSpec> lines;
+  std::vector<LineCase> lines;
   for (int i = 0; i < 256; ++i) {
     lines.push_back({static_cast<float>(r.Unit() * 2.4 - 1.2),
                      static_cast<float>(r.Unit() * 2.4 - 1.2),
@@ -85,12 +85,12 @@ std::vector<LineSpec> LongLines() {
 // What a frame of the tunnel asks of the line set-up: mostly short wires
 // well inside (the mesh above), a few wires that cross an edge and are
 // clipped, a few lying wholly off one side, and a few shorter than a pixel.
-std::vector<LineSpec> PlanMix() {
-  std::vector<LineSpec> lines = MeshLines();
+std::vector<LineCase> PlanMix() {
+  std::vector<LineCase> lines = MeshLines();
   SceneRandom r;
   // Colour schemes paint whole rings or columns alike: in the line-heavy
   // scenes two wires in three have one colour at both ends.
-  for (LineSpec& l : lines) {
+  for (LineCase& l : lines) {
     if (r.Unit() < 2.0 / 3.0) l.c1 = l.c0;
   }
   const auto near = [&r](double at) { return static_cast<float>(at + (r.Unit() - 0.5) * 0.1); };
@@ -128,30 +128,30 @@ std::vector<LineSpec> PlanMix() {
   return lines;
 }
 
-struct SpriteSpec {
+struct SpriteCase {
   float cx, cy, size;
   uint32_t colour;
   SpriteHandle sprite;
 };
 
 // Glows of sparks and dots: a few to a few dozen pixels across.
-std::vector<SpriteSpec> SmallSprites() {
+std::vector<SpriteCase> SmallSprites() {
   SceneRandom r;
   const SpriteHandle sprites[] = {GlowSprite, DiscSprite, StarSprite};
-  std::vector<SpriteSpec> specs;
+  std::vector<SpriteCase> cases;
   for (int i = 0; i < 512; ++i) {
-    specs.push_back({static_cast<float>(r.Unit() * 2.0 - 1.0),
+    cases.push_back({static_cast<float>(r.Unit() * 2.0 - 1.0),
                      static_cast<float>(r.Unit() * 2.0 - 1.0),
                      static_cast<float>(0.01 + r.Unit() * 0.04), r.DimColour(), sprites[i % 3]});
   }
-  return specs;
+  return cases;
 }
 
 // What a frame of glows asks of the sprite set-up: mostly small sprites
 // inside (the glows above), a few across an edge, a few wholly off one
 // side and a few narrower than a pixel.
-std::vector<SpriteSpec> PlanSpriteMix() {
-  std::vector<SpriteSpec> specs = SmallSprites();
+std::vector<SpriteCase> PlanSpriteMix() {
+  std::vector<SpriteCase> cases = SmallSprites();
   SceneRandom r;
   for (int i = 0; i < 64; ++i) {
     const float inside = static_cast<float>(r.Unit() * 1.8 - 0.9);
@@ -160,23 +160,23 @@ std::vector<SpriteSpec> PlanSpriteMix() {
     const float beyond = static_cast<float>(edge * (1.1 + r.Unit() * 0.2));
     const float size = static_cast<float>(0.01 + r.Unit() * 0.04);
     if (i % 4 < 2) {
-      specs.push_back({across, inside, size, r.DimColour(), GlowSprite});
-      specs.push_back({beyond, inside, size, r.DimColour(), GlowSprite});
+      cases.push_back({across, inside, size, r.DimColour(), GlowSprite});
+      cases.push_back({beyond, inside, size, r.DimColour(), GlowSprite});
     } else {
-      specs.push_back({inside, across, size, r.DimColour(), GlowSprite});
-      specs.push_back({inside, beyond, size, r.DimColour(), GlowSprite});
+      cases.push_back({inside, across, size, r.DimColour(), GlowSprite});
+      cases.push_back({inside, beyond, size, r.DimColour(), GlowSprite});
     }
-    specs.push_back({inside, static_cast<float>(r.Unit() * 1.8 - 0.9),
+    cases.push_back({inside, static_cast<float>(r.Unit() * 1.8 - 0.9),
                      static_cast<float>(0.0002 + r.Unit() * 0.002), r.DimColour(), GlowSprite});
   }
   // Interleaved as a frame draws them, so no branch sees a long run of one kind.
-  for (size_t i = specs.size() - 1; i > 0; --i) {
-    std::swap(specs[i], specs[static_cast<size_t>(r.Unit() * static_cast<double>(i + 1))]);
+  for (size_t i = cases.size() - 1; i > 0; --i) {
+    std::swap(cases[i], cases[static_cast<size_t>(r.Unit() * static_cast<double>(i + 1))]);
   }
-  return specs;
+  return cases;
 }
 
-std::vector<SpriteSpec> FrameFillingSprites() {
+std::vector<SpriteCase> FrameFillingSprites() {
   return {{0.0f, 0.0f, 2.0f, 0x00406080u, GlowSprite}};
 }
 
@@ -196,13 +196,13 @@ struct BenchFrame {
 };
 
 void RunLines(benchmark::State& state, FrameSize size, const Implementation& impl,
-              const std::vector<LineSpec>& lines) {
+              const std::vector<LineCase>& lines) {
   BenchFrame frame(size);
   for (auto _ : state) {
     state.PauseTiming();
     frame.Reset();
     state.ResumeTiming();
-    for (const LineSpec& l : lines) impl.primitives->drawLine(l.x0, l.y0, l.x1, l.y1, l.c0, l.c1);
+    for (const LineCase& l : lines) impl.primitives->drawLine(l.x0, l.y0, l.x1, l.y1, l.c0, l.c1);
     benchmark::DoNotOptimize(frame.pixels.data());
     benchmark::ClobberMemory();
   }
@@ -210,11 +210,11 @@ void RunLines(benchmark::State& state, FrameSize size, const Implementation& imp
 }
 
 // PlanLine alone, reported as the time per line.
-void RunPlans(benchmark::State& state, FrameSize size, const std::vector<LineSpec>& lines) {
+void RunPlans(benchmark::State& state, FrameSize size, const std::vector<LineCase>& lines) {
   BenchFrame frame(size);
   for (auto _ : state) {
     int64_t drawn = 0;
-    for (const LineSpec& l : lines) {
+    for (const LineCase& l : lines) {
       LinePlan plan;
       if (PlanLine(l.x0, l.y0, l.x1, l.y1, l.c0, l.c1, plan)) {
         drawn += plan.count + plan.pos + plan.colour[0] + plan.colourStep[2];
@@ -229,11 +229,11 @@ void RunPlans(benchmark::State& state, FrameSize size, const std::vector<LineSpe
 
 // PlanSprite alone, reported as the time per sprite.
 void RunSpritePlans(benchmark::State& state, FrameSize size,
-                    const std::vector<SpriteSpec>& sprites) {
+                    const std::vector<SpriteCase>& sprites) {
   BenchFrame frame(size);
   for (auto _ : state) {
     int64_t drawn = 0;
-    for (const SpriteSpec& s : sprites) {
+    for (const SpriteCase& s : sprites) {
       SpritePlan plan;
       if (PlanSprite(s.cx, s.cy, s.size, plan)) {
         drawn += plan.x0 + plan.rows + plan.uStart + plan.vStep;
@@ -247,13 +247,13 @@ void RunSpritePlans(benchmark::State& state, FrameSize size,
 }
 
 void RunSprites(benchmark::State& state, FrameSize size, const Implementation& impl,
-                const std::vector<SpriteSpec>& sprites) {
+                const std::vector<SpriteCase>& sprites) {
   BenchFrame frame(size);
   for (auto _ : state) {
     state.PauseTiming();
     frame.Reset();
     state.ResumeTiming();
-    for (const SpriteSpec& s : sprites) {
+    for (const SpriteCase& s : sprites) {
       impl.primitives->drawSprite(s.cx, s.cy, s.size, s.colour, s.sprite);
     }
     benchmark::DoNotOptimize(frame.pixels.data());
@@ -278,12 +278,12 @@ std::string SizeName(FrameSize size) {
 }
 
 const bool registered = [] {
-  static const std::vector<LineSpec> mesh = MeshLines();
-  static const std::vector<LineSpec> strokes = LongLines();
-  static const std::vector<SpriteSpec> small = SmallSprites();
-  static const std::vector<SpriteSpec> filling = FrameFillingSprites();
-  static const std::vector<LineSpec> planMix = PlanMix();
-  static const std::vector<SpriteSpec> spritePlanMix = PlanSpriteMix();
+  static const std::vector<LineCase> mesh = MeshLines();
+  static const std::vector<LineCase> strokes = LongLines();
+  static const std::vector<SpriteCase> small = SmallSprites();
+  static const std::vector<SpriteCase> filling = FrameFillingSprites();
+  static const std::vector<LineCase> planMix = PlanMix();
+  static const std::vector<SpriteCase> spritePlanMix = PlanSpriteMix();
   for (const FrameSize size : FrameSizes) {
     benchmark::RegisterBenchmark(("PlanLine/Mix/" + SizeName(size)).c_str(), RunPlans, size,
                                  planMix)

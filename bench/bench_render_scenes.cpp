@@ -132,7 +132,8 @@ void RunScene(benchmark::State& state, const SceneSetup& setup, TunnelWidth widt
   scene->Capture();
 
   const PixelWork work = CountPixelWork(frame.data(), size.width, size.height);
-  if (setup.allOverlays ? !EveryOverlayDrawing(Overlays) : AnyOverlayAwake(Overlays)) {
+  if (setup.allOverlays ? !EveryOverlayDrawing(TheOverlayObjects)
+                        : AnyOverlayAwake(TheOverlayObjects)) {
     state.SkipWithError("the overlays did not keep the scene's states");
     return;
   }

@@ -72,21 +72,22 @@ struct Flight {
     for (int i = 0; i < 600; ++i) Frame(SteadyStep(i));
     for (Scene& scene : scenes) {
       for (int i = 0; i < 60; ++i) Frame(SteadyStep(i));
-      scene = {Driver,   Analyzer, TheTunnel,     Coloring,  Patterns,
-               Overlays, Director, virtualMillis, audioIndex};
+      scene = {TheFrameDriver,     TheSpectrumAnalyzer, TheTunnel,
+               TheMeshColoring,    ThePatternSelector,  TheOverlayObjects,
+               TheOverlayDirector, virtualMillis,       audioIndex};
     }
   }
 
   static uint32_t SteadyStep(int i) { return i % 3 == 0 ? 16u : 17u; }
 
   void Restore(const Scene& scene) {
-    Driver = scene.driver;
-    Analyzer = scene.analyzer;
+    TheFrameDriver = scene.driver;
+    TheSpectrumAnalyzer = scene.analyzer;
     TheTunnel = scene.tunnel;
-    Coloring = scene.coloring;
-    Patterns = scene.patterns;
-    Overlays = scene.overlays;
-    Director = scene.director;
+    TheMeshColoring = scene.coloring;
+    ThePatternSelector = scene.patterns;
+    TheOverlayObjects = scene.overlays;
+    TheOverlayDirector = scene.director;
     virtualMillis = scene.millis;
     audioIndex = scene.audioIndex;
   }
@@ -126,11 +127,12 @@ Flight& TheFlight() {
 // to the other, where both are drawn, as the frame's Draw will see it after
 // its ticks.
 void ShowPattern(const WirePattern* pattern, const WirePattern* from, int32_t ticks) {
-  Patterns.fromPattern = from != nullptr ? from : pattern;
-  Patterns.toPattern = pattern;
+  ThePatternSelector.fromPattern = from != nullptr ? from : pattern;
+  ThePatternSelector.toPattern = pattern;
   const double clock = from != nullptr ? 0.5 : 0.0;
-  Patterns.patternClock = static_cast<float>(clock - ticks * static_cast<double>(0.0011f));
-  if (Patterns.patternClock < 0.0f) Patterns.patternClock = 0.0f;
+  ThePatternSelector.patternClock =
+      static_cast<float>(clock - ticks * static_cast<double>(0.0011f));
+  if (ThePatternSelector.patternClock < 0.0f) ThePatternSelector.patternClock = 0.0f;
 }
 
 // Every overlay fully on.  A machine whose trigger is gone starts its way
@@ -138,7 +140,7 @@ void ShowPattern(const WirePattern* pattern, const WirePattern* from, int32_t ti
 // or a flight that has not yet moved); only the ring gate can switch off,
 // in the one frame in which the travel phase wraps.
 void ShowEveryOverlay() {
-  OverlayObjects& o = Overlays;
+  OverlayObjects& o = TheOverlayObjects;
   for (FadeGate* m : {&o.sparkField.machine, &o.paletteOrbs.machine, &o.cometStreaks.machine,
                       &o.zigzagRails.machine}) {
     m->state = On;
@@ -177,15 +179,16 @@ void RunFrames(benchmark::State& state, const Setup& setup) {
     next = (next + 1) % SceneCount;
     // A clock that has jumped 999 ms for some frames: its target is 249 and
     // ticks rest one short of it.
-    if (setup.stalled) Driver.clock.ticks = 248;
-    if (setup.pattern != nullptr) ShowPattern(setup.pattern, setup.fadingFrom, Driver.clock.ticks);
+    if (setup.stalled) TheFrameDriver.clock.ticks = 248;
+    if (setup.pattern != nullptr)
+      ShowPattern(setup.pattern, setup.fadingFrom, TheFrameDriver.clock.ticks);
     if (setup.everyOverlay) ShowEveryOverlay();
     FillSpectrum(flight.audio, flight.audioIndex++);
     state.ResumeTiming();
     flight.RenderFrame(setup.stalled ? 999u : 17u);
     benchmark::DoNotOptimize(flight.pixels.data());
   }
-  state.counters["ticks"] = Driver.clock.ticks;
+  state.counters["ticks"] = TheFrameDriver.clock.ticks;
 }
 
 // The two heaviest of the eighteen at 1920 x 1080 with every overlay on, by

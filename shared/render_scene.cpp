@@ -123,13 +123,13 @@ const CoreState& InitialState() {
     // loads: the generator at its seed, the components constructed in their
     // load order, then Initialize.
     SetRandomState(1);
-    Overlays = OverlayObjects{};
-    Coloring = MeshColoring{};
+    TheOverlayObjects = OverlayObjects{};
+    TheMeshColoring = MeshColoring{};
     TheTunnel = Tunnel{};
-    Patterns = PatternSelector{};
-    Director = OverlayDirector{};
-    Analyzer = SpectrumAnalyzer{};
-    Driver = FrameDriver{};
+    ThePatternSelector = PatternSelector{};
+    TheOverlayDirector = OverlayDirector{};
+    TheSpectrumAnalyzer = SpectrumAnalyzer{};
+    TheFrameDriver = FrameDriver{};
     virtualMillis = 1;
     SetMillisecondSource(&VirtualClock);
     Initialize();
@@ -152,7 +152,7 @@ const CoreState& Flight(TunnelWidth width) {
   AudioFrame audio{};
   for (int i = 0; i < FlightFrames; ++i) {
     FillSpectrum(audio, i);
-    ApplyLevelAverages(Analyzer, width);
+    ApplyLevelAverages(TheSpectrumAnalyzer, width);
     Render(scratch.data(), WarmUpSize, WarmUpSize, WarmUpSize, &audio);
     virtualMillis += i % 3 == 0 ? 16u : 17u;
   }
@@ -165,25 +165,25 @@ const CoreState& Flight(TunnelWidth width) {
 }  // namespace
 
 void CoreState::Capture() {
-  driver = Driver;
-  overlays = Overlays;
-  coloring = Coloring;
+  driver = TheFrameDriver;
+  overlays = TheOverlayObjects;
+  coloring = TheMeshColoring;
   tunnel = TheTunnel;
-  patterns = Patterns;
-  director = Director;
-  analyzer = Analyzer;
+  patterns = ThePatternSelector;
+  director = TheOverlayDirector;
+  analyzer = TheSpectrumAnalyzer;
   random = RandomState();
   clock = virtualMillis;
 }
 
 void CoreState::Restore() const {
-  Driver = driver;
-  Overlays = overlays;
-  Coloring = coloring;
+  TheFrameDriver = driver;
+  TheOverlayObjects = overlays;
+  TheMeshColoring = coloring;
   TheTunnel = tunnel;
-  Patterns = patterns;
-  Director = director;
-  Analyzer = analyzer;
+  ThePatternSelector = patterns;
+  TheOverlayDirector = director;
+  TheSpectrumAnalyzer = analyzer;
   SetRandomState(random);
   virtualMillis = clock;
   SetMillisecondSource(&VirtualClock);
@@ -218,16 +218,17 @@ std::vector<SceneSetup> AllScenes() {
 
 void SetUpScene(const SceneSetup& setup, TunnelWidth width) {
   Flight(width).Restore();
-  Patterns.fromPattern = setup.from;
-  Patterns.toPattern = setup.to;
-  Patterns.patternClock = setup.patternClock;
-  Patterns.PatternRowFlag = 0;
-  Coloring.SchemeColumnFlag = 0;
-  ApplyLevelAverages(Analyzer, width);
-  ApplyQuietCues(Analyzer);
-  const float travelPhase = Driver.phases.travelPhase;
+  ThePatternSelector.fromPattern = setup.from;
+  ThePatternSelector.toPattern = setup.to;
+  ThePatternSelector.patternClock = setup.patternClock;
+  ThePatternSelector.PatternRowFlag = 0;
+  TheMeshColoring.SchemeColumnFlag = 0;
+  ApplyLevelAverages(TheSpectrumAnalyzer, width);
+  ApplyQuietCues(TheSpectrumAnalyzer);
+  const float travelPhase = TheFrameDriver.phases.travelPhase;
   const int32_t state = setup.allOverlays ? On : Idle;
-  ForEachMachine(Overlays, [&](auto& machine) { SetMachine(machine, state, travelPhase); });
+  ForEachMachine(TheOverlayObjects,
+                 [&](auto& machine) { SetMachine(machine, state, travelPhase); });
 }
 
 const AudioFrame& SceneAudio() {

@@ -87,7 +87,7 @@ double Dot(const Vec3& a, const Vec3& b) {
 // ---------------------------------------------------------------- records
 
 void CheckAnalyzer(RangeCheck& check) {
-  const SpectrumAnalyzer& a = Analyzer;
+  const SpectrumAnalyzer& a = TheSpectrumAnalyzer;
   check.OneOf("analyzer.silent", -1, static_cast<int32_t>(a.silent), 2);
   check.Range("analyzer.silent", a.silent, 0.0, 1.0);
   for (int k = 0; k < LevelChannels; ++k) {
@@ -120,7 +120,7 @@ void CheckAnalyzer(RangeCheck& check) {
 }
 
 void CheckDriver(RangeCheck& check) {
-  const FrameDriver& d = Driver;
+  const FrameDriver& d = TheFrameDriver;
   check.Range("clock.ticks", d.clock.ticks, 0, 249);
   check.Range("clock.tickTarget", d.clock.tickTarget, 0, 249);
   check.Range("clock.lastReading", d.clock.lastReading, 0, 999);
@@ -170,7 +170,7 @@ void CheckTunnel(RangeCheck& check) {
 }
 
 void CheckColoring(RangeCheck& check) {
-  const MeshColoring& c = Coloring;
+  const MeshColoring& c = TheMeshColoring;
   for (int i = 0; i < 3; ++i) {
     check.Range("coloring.palette.r", i, c.palette.colors[i].r, 0.0, 255.0);
     check.Range("coloring.palette.g", i, c.palette.colors[i].g, 0.0, 255.0);
@@ -190,8 +190,8 @@ void CheckColoring(RangeCheck& check) {
   }
   for (int i = 0; i < ColorLayers * MeshVertices; ++i) {
     // Packed 0x00RRGGBB: the top byte carries no colour.
-    check.OneOf("coloring.MeshColorGrid top byte", i,
-                static_cast<int32_t>(c.MeshColorGrid.cells[i] >> 24), 1);
+    check.OneOf("coloring.colorGrid top byte", i, static_cast<int32_t>(c.colorGrid.cells[i] >> 24),
+                1);
   }
   check.OneOf("coloring.SchemeColumnFlag", -1, c.SchemeColumnFlag, 2);
 }
@@ -206,7 +206,7 @@ bool IsTablePattern(const WirePattern* pattern) {
 }
 
 void CheckPatterns(RangeCheck& check) {
-  const PatternSelector& p = Patterns;
+  const PatternSelector& p = ThePatternSelector;
   check.Holds("patterns.fromPattern", IsTablePattern(p.fromPattern), "a pattern of the table");
   check.Holds("patterns.toPattern", IsTablePattern(p.toPattern), "a pattern of the table");
   // Reset to 0 once a step takes it past 1.
@@ -236,7 +236,7 @@ void CheckFade(RangeCheck& check, const char* name, const Machine& m) {
 }
 
 void CheckOverlays(RangeCheck& check) {
-  const OverlayObjects& o = Overlays;
+  const OverlayObjects& o = TheOverlayObjects;
   CheckFade(check, "overlays.cometStreaks.machine", o.cometStreaks.machine);
   CheckFade(check, "overlays.paletteOrbs.machine", o.paletteOrbs.machine);
   CheckFade(check, "overlays.sparkField.machine", o.sparkField.machine);
@@ -282,8 +282,8 @@ void CheckOverlays(RangeCheck& check) {
     check.Range("overlays.cometStreaks.along", i, o.cometStreaks.along[i], i / 128.0, i / 128.0);
   }
 
-  check.OneOf("director.MidBandFlag", -1, Director.MidBandFlag, 2);
-  check.OneOf("director.OverlayQuietFlag", -1, Director.OverlayQuietFlag, 2);
+  check.OneOf("director.MidBandFlag", -1, TheOverlayDirector.MidBandFlag, 2);
+  check.OneOf("director.OverlayQuietFlag", -1, TheOverlayDirector.OverlayQuietFlag, 2);
 }
 
 // ---------------------------------------------------------------- a window
@@ -301,10 +301,10 @@ struct Observed {
 
 Observed Observe() {
   Observed o;
-  o.toScheme = Coloring.toScheme;
-  o.toPattern = Patterns.toPattern;
-  o.phases = Driver.phases;
-  const OverlayObjects& v = Overlays;
+  o.toScheme = TheMeshColoring.toScheme;
+  o.toPattern = ThePatternSelector.toPattern;
+  o.phases = TheFrameDriver.phases;
+  const OverlayObjects& v = TheOverlayObjects;
   const int32_t states[OverlayCount] = {
       v.sparkField.machine.state,  v.paletteOrbs.machine.state, v.cometStreaks.machine.state,
       v.zigzagRails.machine.state, v.helixDots.machine.state,   v.ringGate.machine.state,
@@ -321,8 +321,8 @@ Observed Observe() {
 // Per tick, as the director's tick asks with the analyser as this frame's
 // analyser ticks left it (the order of OverlayPhaseNames).
 void OverlayPhaseSteps(double (&steps)[OverlayPhaseCount]) {
-  const float* level = Analyzer.level;
-  const float* peak = Analyzer.peak;
+  const float* level = TheSpectrumAnalyzer.level;
+  const float* peak = TheSpectrumAnalyzer.peak;
   const double midDrive = (static_cast<double>(peak[2]) + 1.0) * peak[2] - 0.2f;
   steps[0] = (midDrive > 0.0 ? midDrive : 0.0) * 0.008f;
   steps[1] = static_cast<double>(peak[4]) * 0.0005f;
@@ -349,8 +349,9 @@ void Account(Window& w, const Observed& before, const Observed& after, int32_t t
   w.shapeMotion += TurnDistance(before.phases.shapePhase, after.phases.shapePhase);
   w.mainPhase.Add(before.phases.mainPhase, after.phases.mainPhase,
                   ticks * static_cast<double>(0.00004f));
-  w.travelPhase.Add(before.phases.travelPhase, after.phases.travelPhase,
-                    ticks * (Driver.camera.drive * static_cast<double>(0.002f) * 12.0 * 0.1f));
+  w.travelPhase.Add(
+      before.phases.travelPhase, after.phases.travelPhase,
+      ticks * (TheFrameDriver.camera.drive * static_cast<double>(0.002f) * 12.0 * 0.1f));
   for (int k = 0; k < OverlayCount; ++k) {
     if (after.states[k] != before.states[k]) ++w.overlayChanges[k];
   }
@@ -629,7 +630,7 @@ Result Run(const Options& options, std::FILE* report) {
     schemesShown.insert(reinterpret_cast<const void*>(after.toScheme));
     const bool inFirst = i < stretch;
     const bool inLast = i >= totalFrames - stretch;
-    const int32_t ticks = Driver.clock.ticks;
+    const int32_t ticks = TheFrameDriver.clock.ticks;
     const bool lit = std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; });
     for (Window* w :
          {&window, inFirst ? &result.first : nullptr, inLast ? &result.last : nullptr}) {

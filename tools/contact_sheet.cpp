@@ -101,16 +101,17 @@ struct Sheet {
 constexpr ColorRGB DisplayPalette[3] = {{255, 120, 24}, {40, 230, 80}, {60, 120, 255}};
 
 void Paint(ColorScheme scheme) {
-  for (int i = 0; i < 3; ++i) Coloring.palette.colors[i] = DisplayPalette[i];
-  Coloring.fromScheme = Coloring.toScheme = scheme;
-  Coloring.schemeFade = 0.0f;
-  Coloring.FillGrid(Driver.phases.travelPhase);
+  for (int i = 0; i < 3; ++i) TheMeshColoring.palette.colors[i] = DisplayPalette[i];
+  TheMeshColoring.fromScheme = TheMeshColoring.toScheme = scheme;
+  TheMeshColoring.schemeFade = 0.0f;
+  TheMeshColoring.FillGrid(TheFrameDriver.phases.travelPhase);
 }
 
 void ShowPattern(const WirePattern* pattern) {
-  Patterns.fromPattern = Patterns.toPattern = pattern;
-  Patterns.patternClock = 0.0f;
-  Patterns.Draw(Driver.phases.travelPhase, TheTunnel.ProjectedGrid, Coloring.MeshColorGrid);
+  ThePatternSelector.fromPattern = ThePatternSelector.toPattern = pattern;
+  ThePatternSelector.patternClock = 0.0f;
+  ThePatternSelector.Draw(TheFrameDriver.phases.travelPhase, TheTunnel.ProjectedGrid,
+                          TheMeshColoring.colorGrid);
 }
 
 // Each overlay alone, its machine set fully on so that it draws at full
@@ -120,7 +121,7 @@ void FullyOn(Machine& machine) {
   machine.state = On;
   if constexpr (requires { machine.fade; }) machine.fade = 1.0f;
   if constexpr (requires { machine.previousPhase; }) {
-    machine.previousPhase = Driver.phases.travelPhase;
+    machine.previousPhase = TheFrameDriver.phases.travelPhase;
   }
 }
 
@@ -152,9 +153,10 @@ constexpr OverlayTile OverlayTiles[] = {
 // The moment's tunnel in its own pattern and colours, at a quarter of its
 // brightness, so that the overlay drawn over it stands out.
 void DrawDimmedTunnel() {
-  const PatternSelector moment = Patterns;
-  Patterns.Draw(Driver.phases.travelPhase, TheTunnel.ProjectedGrid, Coloring.MeshColorGrid);
-  Patterns = moment;
+  const PatternSelector moment = ThePatternSelector;
+  ThePatternSelector.Draw(TheFrameDriver.phases.travelPhase, TheTunnel.ProjectedGrid,
+                          TheMeshColoring.colorGrid);
+  ThePatternSelector = moment;
   for (int y = 0; y < CurrentFrame.height; ++y) {
     uint32_t* row = CurrentFrame.pixels + static_cast<size_t>(y) * CurrentFrame.pitch;
     for (int x = 0; x < CurrentFrame.width; ++x) row[x] = (row[x] >> 2) & 0x003F3F3Fu;
@@ -166,13 +168,13 @@ bool WriteOverlaySheet(const char* path) {
   std::printf("%s: %d x %d tiles, each overlay alone over the tunnel at a quarter brightness\n",
               path, 5, 2);
   const TunnelPathTerms tunnelPath(TheTunnel);
-  const OverlayContext context{Analyzer, tunnelPath, Coloring.MeshColorGrid, Coloring.palette,
-                               Driver.phases.travelPhase};
+  const OverlayContext context{TheSpectrumAnalyzer, tunnelPath, TheMeshColoring.colorGrid,
+                               TheMeshColoring.palette, TheFrameDriver.phases.travelPhase};
   int k = 0;
   for (const OverlayTile& tile : OverlayTiles) {
     sheet.Target(k);
     DrawDimmedTunnel();
-    OverlayObjects overlays = Overlays;
+    OverlayObjects overlays = TheOverlayObjects;
     tile.show(overlays, context);
     std::printf("  row %d column %d: %s\n", k / 5, k % 5, tile.name);
     ++k;
@@ -200,9 +202,10 @@ int main(int argc, char** argv) {
 
   RunFlight(frames);
   std::printf("moment: frame %d, travelPhase %.4f, scheme %s -> %s, pattern %s -> %s\n", frames,
-              static_cast<double>(Driver.phases.travelPhase), SchemeName(Coloring.fromScheme),
-              SchemeName(Coloring.toScheme), Patterns.fromPattern->name, Patterns.toPattern->name);
-  for (const ColorRGB& colour : Coloring.palette.colors) {
+              static_cast<double>(TheFrameDriver.phases.travelPhase),
+              SchemeName(TheMeshColoring.fromScheme), SchemeName(TheMeshColoring.toScheme),
+              ThePatternSelector.fromPattern->name, ThePatternSelector.toPattern->name);
+  for (const ColorRGB& colour : TheMeshColoring.palette.colors) {
     std::printf("  palette (%.0f, %.0f, %.0f)\n", static_cast<double>(colour.r),
                 static_cast<double>(colour.g), static_cast<double>(colour.b));
   }

@@ -941,7 +941,7 @@ int main(int argc, char** argv) {
     const double time = static_cast<double>(position) / SampleRate;
     // A scheme is on screen when it is drawn at any weight; its share of
     // the frame is that weight.
-    const MeshColoring& coloring = Coloring;
+    const MeshColoring& coloring = TheMeshColoring;
     const bool schemeFading = coloring.toScheme != coloring.fromScheme;
     const double toWeight = schemeFading ? coloring.schemeFade : 0.0;
     if (toWeight < 1.0) {
@@ -959,7 +959,7 @@ int main(int argc, char** argv) {
     }
     // A pattern likewise: the one fading out while its weight is above 0,
     // the one fading in while the other's is below 1.
-    const PatternSelector& selector = Patterns;
+    const PatternSelector& selector = ThePatternSelector;
     const bool patternFading = selector.fromPattern != selector.toPattern;
     const float fromWeight = patternFading ? FromPatternWeight(selector.patternClock) : 1.0f;
     if (fromWeight > 0.0f) {
@@ -974,11 +974,11 @@ int main(int argc, char** argv) {
     if (options.events && selector.toPattern->name != lastPattern) {
       lastPattern = selector.toPattern->name;
       std::printf("%7.2f s  pattern -> %s (smoothnessAvg %.3f, %.3f)\n", time, lastPattern.c_str(),
-                  Analyzer.smoothnessAvg[0], Analyzer.smoothnessAvg[2]);
+                  TheSpectrumAnalyzer.smoothnessAvg[0], TheSpectrumAnalyzer.smoothnessAvg[2]);
     }
     // An overlay is on screen in every state of its machine but the two
     // that wait for a trigger or a phase.
-    const OverlayObjects& shown = Overlays;
+    const OverlayObjects& shown = TheOverlayObjects;
     const std::pair<const char*, int32_t> states[] = {
         {"SparkField", shown.sparkField.machine.state},
         {"PaletteOrbs", shown.paletteOrbs.machine.state},
@@ -995,9 +995,9 @@ int main(int argc, char** argv) {
       if (state != Idle && state != Arming) overlays.Seen(name, time, frameSeconds, 1.0);
     }
     overlays.shares.frames += 1;
-    levels.Add(Analyzer, frame, time >= 10.0);
+    levels.Add(TheSpectrumAnalyzer, frame, time >= 10.0);
     if (options.trace > 0.0 && n % static_cast<uint64_t>(options.trace * options.fps) == 0) {
-      Trace(time, Analyzer);
+      Trace(time, TheSpectrumAnalyzer);
     }
   }
   if (playlist) tracks = playlist->tracks();

@@ -164,19 +164,19 @@ void MeshColoring::UpdateColumnRamp(float travelPhase) {
 void MeshColoring::FillGrid(float travelPhase) {
   const float fadingOut = static_cast<float>(1.0 - schemeFade);
   if (fadingOut == 0.0f) {
-    toScheme(*this, travelPhase, 1.0f, MeshColorGrid);
+    toScheme(*this, travelPhase, 1.0f, colorGrid);
     return;
   }
   if (schemeFade == 0.0f || toScheme == fromScheme) {
-    fromScheme(*this, travelPhase, 1.0f, MeshColorGrid);
+    fromScheme(*this, travelPhase, 1.0f, colorGrid);
     return;
   }
-  fromScheme(*this, travelPhase, fadingOut, MeshColorGrid);
-  toScheme(*this, travelPhase, schemeFade, MeshColorScratch);
+  fromScheme(*this, travelPhase, fadingOut, colorGrid);
+  toScheme(*this, travelPhase, schemeFade, scratchGrid);
   // Each scheme keeps its channels below 255 x its weight and the weights
   // add up to 1, so the word sum is a per-channel sum.
   for (int i = 0; i < ColorLayers * MeshVertices; ++i) {
-    MeshColorGrid.cells[i] += MeshColorScratch.cells[i];
+    colorGrid.cells[i] += scratchGrid.cells[i];
   }
 }
 

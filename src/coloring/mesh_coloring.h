@@ -44,8 +44,8 @@ struct MeshColoring {
   int32_t TrailMask[MeshVertices] = {};  // 0 or 1 at MeshIndex(row, column)
   uint8_t CellPick[MeshVertices] = {};   // palette index 0..2 at MeshIndex(row, column)
 
-  orvalune::MeshColorGrid MeshColorGrid;     // the output
-  orvalune::MeshColorGrid MeshColorScratch;  // the incoming scheme during a fade
+  orvalune::MeshColorGrid colorGrid;    // the output
+  orvalune::MeshColorGrid scratchGrid;  // the incoming scheme during a fade
 
   // Shared flag for the overlay director: 1 when the last choice fell in
   // column 3 or 4 of the table.

@@ -12,25 +12,25 @@
 
 namespace orvalune {
 
-constinit FrameDriver Driver{};
+constinit FrameDriver TheFrameDriver{};
 
 // 1. the overlays: comets, orbs and sparks draw their random layouts here,
 // the first numbers of the run
-OverlayObjects Overlays;
+OverlayObjects TheOverlayObjects;
 
 // 2. the mesh colouring (its palette starts black)
-constinit MeshColoring Coloring{};
+constinit MeshColoring TheMeshColoring{};
 
 // 3. the tunnel
 Tunnel TheTunnel;
 
 // 4. the pattern selector (CrossedSpirals until the first choice)
-constinit PatternSelector Patterns{};
+constinit PatternSelector ThePatternSelector{};
 
 // 5. the overlay director
-constinit OverlayDirector Director{};
+constinit OverlayDirector TheOverlayDirector{};
 
 // 6. the spectrum analyser
-SpectrumAnalyzer Analyzer;
+SpectrumAnalyzer TheSpectrumAnalyzer;
 
 }  // namespace orvalune

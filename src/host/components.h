@@ -13,12 +13,12 @@
 
 namespace orvalune {
 
-extern FrameDriver Driver;
-extern OverlayObjects Overlays;
-extern MeshColoring Coloring;
+extern FrameDriver TheFrameDriver;
+extern OverlayObjects TheOverlayObjects;
+extern MeshColoring TheMeshColoring;
 extern Tunnel TheTunnel;
-extern PatternSelector Patterns;
-extern OverlayDirector Director;
-extern SpectrumAnalyzer Analyzer;
+extern PatternSelector ThePatternSelector;
+extern OverlayDirector TheOverlayDirector;
+extern SpectrumAnalyzer TheSpectrumAnalyzer;
 
 }  // namespace orvalune

@@ -22,7 +22,7 @@ constexpr AudioFrame Silence{};
 
 int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                const AudioFrame* frame) {
-  FrameDriver& driver = Driver;
+  FrameDriver& driver = TheFrameDriver;
 
   // The camera's warm-up, then the clock: this frame's ticks.
   driver.camera.AdvanceWarmUp();
@@ -40,16 +40,17 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   // phase follows the drive, the shape phase the high band's split point;
   // then the wobble and the steering values of this frame's tunnel ticks.
   AdvanceMainPhase(driver.phases, ticks);
-  driver.camera.AdvanceRollAndDrive(Analyzer, ticks);
+  driver.camera.AdvanceRollAndDrive(TheSpectrumAnalyzer, ticks);
   AdvanceTravelPhase(driver.phases, driver.camera.drive, ticks);
-  AdvanceShapePhase(driver.phases, Analyzer.splitPoint[3], driver.camera.roll, ticks);
-  const TunnelControls controls = driver.camera.Steer(
-      driver.phases, Analyzer, ticks, Director.MidBandFlag, Director.OverlayQuietFlag);
+  AdvanceShapePhase(driver.phases, TheSpectrumAnalyzer.splitPoint[3], driver.camera.roll, ticks);
+  const TunnelControls controls =
+      driver.camera.Steer(driver.phases, TheSpectrumAnalyzer, ticks, TheOverlayDirector.MidBandFlag,
+                          TheOverlayDirector.OverlayQuietFlag);
   const float travelPhase = driver.phases.travelPhase;
 
   // The analyser hears this frame's spectrum, both channels, then ticks.
-  Analyzer.Analyze(&(frame != nullptr ? frame : &Silence)->spectrum[0][0]);
-  for (int32_t t = 0; t < ticks; ++t) Analyzer.Tick();
+  TheSpectrumAnalyzer.Analyze(&(frame != nullptr ? frame : &Silence)->spectrum[0][0]);
+  for (int32_t t = 0; t < ticks; ++t) TheSpectrumAnalyzer.Tick();
 
   // The tunnel grows and steers, then samples and projects this frame's
   // mesh.
@@ -59,21 +60,24 @@ int32_t Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
   TheTunnel.BuildMesh(path, 1.0f, travelPhase);
 
   // The mesh colouring moves its schemes, then fills the colour grid.
-  for (int32_t t = 0; t < ticks; ++t) Coloring.Tick(Analyzer);
-  Coloring.Paint(Analyzer, travelPhase);
+  for (int32_t t = 0; t < ticks; ++t) TheMeshColoring.Tick(TheSpectrumAnalyzer);
+  TheMeshColoring.Paint(TheSpectrumAnalyzer, travelPhase);
 
   // The pattern selector moves its choice and cross-fade, then draws the
   // mesh's wires.
-  for (int32_t t = 0; t < ticks; ++t) Patterns.Tick(Analyzer);
-  Patterns.Draw(travelPhase, TheTunnel.ProjectedGrid, Coloring.MeshColorGrid);
+  for (int32_t t = 0; t < ticks; ++t) ThePatternSelector.Tick(TheSpectrumAnalyzer);
+  ThePatternSelector.Draw(travelPhase, TheTunnel.ProjectedGrid, TheMeshColoring.colorGrid);
 
   // The overlay director runs its triggers, then draws the overlays over
   // the wires, with the flags this frame's steps above have left.
-  for (int32_t t = 0; t < ticks; ++t) Director.Tick(Overlays, Analyzer);
-  const OverlayFlags overlayFlags{driver.camera.LowDriveFlag, Coloring.SchemeColumnFlag,
-                                  Patterns.PatternRowFlag, Patterns.PatternGroupFlag};
-  Director.Draw(Overlays, overlayFlags,
-                {Analyzer, path, Coloring.MeshColorGrid, Coloring.palette, travelPhase});
+  for (int32_t t = 0; t < ticks; ++t)
+    TheOverlayDirector.Tick(TheOverlayObjects, TheSpectrumAnalyzer);
+  const OverlayFlags overlayFlags{driver.camera.LowDriveFlag, TheMeshColoring.SchemeColumnFlag,
+                                  ThePatternSelector.PatternRowFlag,
+                                  ThePatternSelector.PatternGroupFlag};
+  TheOverlayDirector.Draw(
+      TheOverlayObjects, overlayFlags,
+      {TheSpectrumAnalyzer, path, TheMeshColoring.colorGrid, TheMeshColoring.palette, travelPhase});
 
   // Whatever was queued for the bands is drawn now.
   FinishBandedDrawing();

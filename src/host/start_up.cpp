@@ -8,11 +8,11 @@ namespace orvalune {
 
 void Initialize() {
   // The mesh colouring lays its random grids.
-  Coloring.Start();
+  TheMeshColoring.Start();
   // The lookup tables and the sprite textures.
   BuildRasterTables();
   // The camera's start values.
-  Driver.camera.SetStartValues();
+  TheFrameDriver.camera.SetStartValues();
   // One warm-up tick of the tunnel, which regrows every ring as a straight
   // tube.
   TheTunnel.Tick({2.0f, 20.0f, 0.0f, 0.0f, -0.08f, 0.0f, 0.0f, 10.0f, 0.0f, 0.0f, 0.0f});

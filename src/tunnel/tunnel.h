@@ -19,9 +19,8 @@ inline constexpr int TunnelRings = 14;
 // The newest ring; the two after it are copies that close the spline.
 inline constexpr int NewestRing = 11;
 
-// The mesh's step around and along the tube, 1/60 rounded to a float before
-// use, and the turn in radians the ring angles are taken of.
-inline constexpr float TunnelMeshStep = 0.016666668f;
+// The turn in radians the ring angles are taken of (MeshStep, mesh_layout.h,
+// is the step between them).
 inline constexpr float TunnelTurnRadians = 6.2832f;
 
 // Nine cross-section profiles of radius multipliers around a ring.

@@ -11,7 +11,7 @@ void Tunnel::BuildMesh(const TunnelPathTerms& path, float radiusFactor, float tr
   MeshRingTerms rings;
   for (int j = 0; j < MeshRings; ++j) {
     const ProfilePlace place =
-        PlaceAround(j * static_cast<double>(TunnelMeshStep) * ProfileSamples + 1.0);
+        PlaceAround(j * static_cast<double>(MeshStep) * ProfileSamples + 1.0);
     rings.first[j] = place.first;
     rings.fraction[j] = place.fraction;
     rings.cosine[j] = ringCos[j];
@@ -21,7 +21,7 @@ void Tunnel::BuildMesh(const TunnelPathTerms& path, float radiusFactor, float tr
   // as the camera flies forward, and one that reaches the camera returns at
   // the far end.
   const auto sliceFrame = [&](int i) {
-    double t = i * static_cast<double>(TunnelMeshStep) - travelPhase;
+    double t = i * static_cast<double>(MeshStep) - travelPhase;
     if (t < 0.0) t += 1.0;
     return path.PathFrame(Frac(t));
   };

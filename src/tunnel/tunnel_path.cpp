@@ -88,7 +88,7 @@ Tunnel::Tunnel() {
     for (float& sample : section.profile) sample = 0.5f;
   }
   for (int k = 0; k < MeshRings; ++k) {
-    const double angle = k * static_cast<double>(TunnelMeshStep) * TunnelTurnRadians;
+    const double angle = k * static_cast<double>(MeshStep) * TunnelTurnRadians;
     ringSin[k] = Store(MathSin(angle));
     ringCos[k] = Store(MathCos(angle));
   }

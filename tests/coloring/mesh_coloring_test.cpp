@@ -276,14 +276,14 @@ TEST_F(MeshColoringFill, ShowsOneSchemeAtFullWeightOutsideAFade) {
   coloring->FillGrid(0.4f);
   RowBands(*coloring, 0.4f, 1.0f, *expected);
   for (int i = 0; i < ColorLayers * MeshVertices; ++i) {
-    ASSERT_EQ(coloring->MeshColorGrid.cells[i], expected->cells[i]);
+    ASSERT_EQ(coloring->colorGrid.cells[i], expected->cells[i]);
   }
 
   coloring->schemeFade = 1.0f;  // nothing left of the old scheme
   coloring->FillGrid(0.4f);
   Checkerboards(*coloring, 0.4f, 1.0f, *expected);
   for (int i = 0; i < ColorLayers * MeshVertices; ++i) {
-    ASSERT_EQ(coloring->MeshColorGrid.cells[i], expected->cells[i]);
+    ASSERT_EQ(coloring->colorGrid.cells[i], expected->cells[i]);
   }
 }
 
@@ -306,7 +306,7 @@ TEST_F(MeshColoringFill, FadeAddsTwoWeightedSchemesWithoutCarries) {
       to.paint(*coloring, 0.25f, 0.7f, *incoming);
       int carried = -1;  // the first word whose sum is not per channel
       for (int i = 0; i < ColorLayers * MeshVertices && carried < 0; ++i) {
-        const uint32_t sum = coloring->MeshColorGrid.cells[i];
+        const uint32_t sum = coloring->colorGrid.cells[i];
         bool perChannel = (sum >> 24) == 0;
         for (int channel = 0; channel < 3; ++channel) {
           perChannel =

@@ -88,23 +88,23 @@ TEST_F(SoakRangeCheck, EachCorruptionIsNamed) {
     float corrupt;
   };
   const Case cases[] = {
-      {"analyzer.level", &Analyzer.level[3], 1.5f},
-      {"analyzer.binPeak", &Analyzer.binPeak[1][200], nan},
-      {"analyzer.levelAverage", &Analyzer.levelAverage[9], -0.001f},
-      {"phases.travelPhase", &Driver.phases.travelPhase, 1.25f},
-      {"camera.drive", &Driver.camera.drive, inf},
+      {"analyzer.level", &TheSpectrumAnalyzer.level[3], 1.5f},
+      {"analyzer.binPeak", &TheSpectrumAnalyzer.binPeak[1][200], nan},
+      {"analyzer.levelAverage", &TheSpectrumAnalyzer.levelAverage[9], -0.001f},
+      {"phases.travelPhase", &TheFrameDriver.phases.travelPhase, 1.25f},
+      {"camera.drive", &TheFrameDriver.camera.drive, inf},
       {"tunnel.travel", &TheTunnel.travel, -0.5f},
       {"tunnel.sections.profile", &TheTunnel.sections[5].profile[7], nan},
       {"tunnel.sections.|up|", &TheTunnel.sections[3].up.x, 2.0f},
       {"tunnel.MeshPoints", &TheTunnel.MeshPoints[1234].z, nan},
       {"tunnel.ProjectedGrid.sy", &TheTunnel.ProjectedGrid[77].sy, inf},
-      {"coloring.palette.g", &Coloring.palette.colors[2].g, 256.0f},
-      {"coloring.ColumnRamp", &Coloring.ColumnRamp[59], nan},
-      {"coloring.pulseMix", &Coloring.pulseMix, 1.01f},
-      {"overlays.sparkField.flowPhase", &Overlays.sparkField.flowPhase, 2.5f},
-      {"overlays.wallBlocks.machine", &Overlays.wallBlocks.machine.fade, -0.01f},
-      {"overlays.cometStreaks.along", &Overlays.cometStreaks.along[5], 0.5f},
-      {"overlays.haloRings.spread", &Overlays.haloRings.spread, nan},
+      {"coloring.palette.g", &TheMeshColoring.palette.colors[2].g, 256.0f},
+      {"coloring.ColumnRamp", &TheMeshColoring.ColumnRamp[59], nan},
+      {"coloring.pulseMix", &TheMeshColoring.pulseMix, 1.01f},
+      {"overlays.sparkField.flowPhase", &TheOverlayObjects.sparkField.flowPhase, 2.5f},
+      {"overlays.wallBlocks.machine", &TheOverlayObjects.wallBlocks.machine.fade, -0.01f},
+      {"overlays.cometStreaks.along", &TheOverlayObjects.cometStreaks.along[5], 0.5f},
+      {"overlays.haloRings.spread", &TheOverlayObjects.haloRings.spread, nan},
   };
   for (const Case& c : cases) {
     const float saved = *c.value;
@@ -118,26 +118,26 @@ TEST_F(SoakRangeCheck, EachCorruptionIsNamed) {
   }
 
   // Integer fields, packed colours and the choices.
-  const int32_t flag = Coloring.SchemeColumnFlag;
-  const uint32_t cell = Coloring.MeshColorGrid.cells[999];
-  const int32_t level = Patterns.patternLevel;
-  const WirePattern* pattern = Patterns.toPattern;
-  const int32_t halo = Overlays.haloRings.machine.state;
-  const int32_t quiet = Director.OverlayQuietFlag;
-  Overlays.haloRings.machine.state = Rising;  // a half-phase gate never rises
-  Director.OverlayQuietFlag = -1;
-  Coloring.SchemeColumnFlag = 2;
-  Coloring.MeshColorGrid.cells[999] = 0x01000000u | cell;
-  Patterns.patternLevel = 256;
-  Patterns.toPattern = nullptr;
+  const int32_t flag = TheMeshColoring.SchemeColumnFlag;
+  const uint32_t cell = TheMeshColoring.colorGrid.cells[999];
+  const int32_t level = ThePatternSelector.patternLevel;
+  const WirePattern* pattern = ThePatternSelector.toPattern;
+  const int32_t halo = TheOverlayObjects.haloRings.machine.state;
+  const int32_t quiet = TheOverlayDirector.OverlayQuietFlag;
+  TheOverlayObjects.haloRings.machine.state = Rising;  // a half-phase gate never rises
+  TheOverlayDirector.OverlayQuietFlag = -1;
+  TheMeshColoring.SchemeColumnFlag = 2;
+  TheMeshColoring.colorGrid.cells[999] = 0x01000000u | cell;
+  ThePatternSelector.patternLevel = 256;
+  ThePatternSelector.toPattern = nullptr;
   soak::RangeCheck check;
   soak::CheckComponents(check);
-  Coloring.SchemeColumnFlag = flag;
-  Coloring.MeshColorGrid.cells[999] = cell;
-  Patterns.patternLevel = level;
-  Patterns.toPattern = pattern;
-  Overlays.haloRings.machine.state = halo;
-  Director.OverlayQuietFlag = quiet;
+  TheMeshColoring.SchemeColumnFlag = flag;
+  TheMeshColoring.colorGrid.cells[999] = cell;
+  ThePatternSelector.patternLevel = level;
+  ThePatternSelector.toPattern = pattern;
+  TheOverlayObjects.haloRings.machine.state = halo;
+  TheOverlayDirector.OverlayQuietFlag = quiet;
   EXPECT_EQ(check.violations, 6) << Joined(check.firstFindings);
 }
 

@@ -155,8 +155,7 @@ TEST(TunnelMesh, EveryVertexIsTheWallPointOfItsSliceToTheBitAtEveryLevel) {
         const TunnelPathFrame path = tunnel->PathFrame(SliceAlong(i, travelPhase));
         for (int j = 0; j < MeshRings; ++j) {
           const double r =
-              tunnel->WallRadius(path,
-                                 j * static_cast<double>(TunnelMeshStep) * ProfileSamples + 1.0) *
+              tunnel->WallRadius(path, j * static_cast<double>(MeshStep) * ProfileSamples + 1.0) *
               radiusFactor;
           const Vec3 vertex = PointInFrame(path.centre, path.right, path.up, r * tunnel->ringCos[j],
                                            r * tunnel->ringSin[j]);
