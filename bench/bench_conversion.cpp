@@ -24,13 +24,13 @@ std::vector<uint32_t> LinesOnBlack(int width, int height) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<float>(seed >> 8) / 16777216.0f;
   };
-  auto add = [&](int x, int y, float weight, const float colour[3]) {
+  auto add = [&](int x, int y, float weight, const float color[3]) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     float* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    for (int c = 0; c < 3; ++c) p[c] += weight * colour[c];
+    for (int c = 0; c < 3; ++c) p[c] += weight * color[c];
   };
   for (int line = 0; line < 300; ++line) {
-    const float colour[3] = {255 * next(), 255 * next(), 255 * next()};
+    const float color[3] = {255 * next(), 255 * next(), 255 * next()};
     const float x0 = width * next(), y0 = height * next();
     const float x1 = width * next(), y1 = height * next();
     const int steps = static_cast<int>(std::hypot(x1 - x0, y1 - y0)) + 1;
@@ -38,18 +38,18 @@ std::vector<uint32_t> LinesOnBlack(int width, int height) {
       const float x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
       const int ix = static_cast<int>(x), iy = static_cast<int>(y);
       const float fy = y - iy;
-      add(ix, iy, 0.5f * (1 - fy), colour);
-      add(ix, iy + 1, 0.5f * fy, colour);
+      add(ix, iy, 0.5f * (1 - fy), color);
+      add(ix, iy + 1, 0.5f * fy, color);
     }
   }
   for (int glow = 0; glow < 12; ++glow) {
-    const float colour[3] = {200 * next(), 200 * next(), 200 * next()};
+    const float color[3] = {200 * next(), 200 * next(), 200 * next()};
     const int cx = static_cast<int>(width * next()), cy = static_cast<int>(height * next());
     const int radius = height / 12;
     for (int y = -radius; y <= radius; ++y) {
       for (int x = -radius; x <= radius; ++x) {
         const float d = std::hypot(static_cast<float>(x), static_cast<float>(y)) / radius;
-        if (d < 1.0f) add(cx + x, cy + y, (1 - d) * (1 - d), colour);
+        if (d < 1.0f) add(cx + x, cy + y, (1 - d) * (1 - d), color);
       }
     }
   }

@@ -38,7 +38,7 @@ class SceneRandom {
     state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<double>(state_ >> 11) * 0x1.0p-53;
   }
-  uint32_t DimColour() { return static_cast<uint32_t>(Unit() * 0x1000000) & 0x007F7F7Fu; }
+  uint32_t DimColor() { return static_cast<uint32_t>(Unit() * 0x1000000) & 0x007F7F7Fu; }
 
  private:
   uint64_t state_ = 0x5EEDull;
@@ -62,8 +62,8 @@ std::vector<LineCase> MeshLines() {
       const double length = 0.02 + r.Unit() * 0.03;
       lines.push_back({static_cast<float>(x), static_cast<float>(y),
                        static_cast<float>(x + length * MathCos(angle)),
-                       static_cast<float>(y + length * MathSin(angle)), r.DimColour(),
-                       r.DimColour()});
+                       static_cast<float>(y + length * MathSin(angle)), r.DimColor(),
+                       r.DimColor()});
     }
   }
   return lines;
@@ -77,7 +77,7 @@ std::vector<LineCase> LongLines() {
     lines.push_back({static_cast<float>(r.Unit() * 2.4 - 1.2),
                      static_cast<float>(r.Unit() * 2.4 - 1.2),
                      static_cast<float>(r.Unit() * 2.4 - 1.2),
-                     static_cast<float>(r.Unit() * 2.4 - 1.2), r.DimColour(), r.DimColour()});
+                     static_cast<float>(r.Unit() * 2.4 - 1.2), r.DimColor(), r.DimColor()});
   }
   return lines;
 }
@@ -99,27 +99,26 @@ std::vector<LineCase> PlanMix() {
     const float edge = i % 2 == 0 ? -1.0f : 1.0f;
     // across an edge: the start inside, the end past it
     if (i % 4 < 2) {
-      lines.push_back({near(edge * 0.97), inside, near(edge * 1.03), near(inside), r.DimColour(),
-                       r.DimColour()});
+      lines.push_back(
+          {near(edge * 0.97), inside, near(edge * 1.03), near(inside), r.DimColor(), r.DimColor()});
     } else {
-      lines.push_back({inside, near(edge * 0.97), near(inside), near(edge * 1.03), r.DimColour(),
-                       r.DimColour()});
+      lines.push_back(
+          {inside, near(edge * 0.97), near(inside), near(edge * 1.03), r.DimColor(), r.DimColor()});
     }
     // wholly beyond one edge
     if (i % 4 < 2) {
       lines.push_back(
-          {near(edge * 1.2), inside, near(edge * 1.2), near(inside), r.DimColour(), r.DimColour()});
+          {near(edge * 1.2), inside, near(edge * 1.2), near(inside), r.DimColor(), r.DimColor()});
     } else {
       lines.push_back(
-          {inside, near(edge * 1.2), near(inside), near(edge * 1.2), r.DimColour(), r.DimColour()});
+          {inside, near(edge * 1.2), near(inside), near(edge * 1.2), r.DimColor(), r.DimColor()});
     }
   }
   for (int i = 0; i < 80; ++i) {  // far from the edges, at most a pixel long
     const float x = static_cast<float>(r.Unit() * 1.8 - 0.9);
     const float y = static_cast<float>(r.Unit() * 1.8 - 0.9);
     lines.push_back({x, y, static_cast<float>(x + (r.Unit() - 0.5) * 0.003),
-                     static_cast<float>(y + (r.Unit() - 0.5) * 0.003), r.DimColour(),
-                     r.DimColour()});
+                     static_cast<float>(y + (r.Unit() - 0.5) * 0.003), r.DimColor(), r.DimColor()});
   }
   // Interleaved as a frame draws them, so no branch sees a long run of one kind.
   for (size_t i = lines.size() - 1; i > 0; --i) {
@@ -130,7 +129,7 @@ std::vector<LineCase> PlanMix() {
 
 struct SpriteCase {
   float cx, cy, size;
-  uint32_t colour;
+  uint32_t color;
   SpriteHandle sprite;
 };
 
@@ -142,7 +141,7 @@ std::vector<SpriteCase> SmallSprites() {
   for (int i = 0; i < 512; ++i) {
     cases.push_back({static_cast<float>(r.Unit() * 2.0 - 1.0),
                      static_cast<float>(r.Unit() * 2.0 - 1.0),
-                     static_cast<float>(0.01 + r.Unit() * 0.04), r.DimColour(), sprites[i % 3]});
+                     static_cast<float>(0.01 + r.Unit() * 0.04), r.DimColor(), sprites[i % 3]});
   }
   return cases;
 }
@@ -160,14 +159,14 @@ std::vector<SpriteCase> PlanSpriteMix() {
     const float beyond = static_cast<float>(edge * (1.1 + r.Unit() * 0.2));
     const float size = static_cast<float>(0.01 + r.Unit() * 0.04);
     if (i % 4 < 2) {
-      cases.push_back({across, inside, size, r.DimColour(), GlowSprite});
-      cases.push_back({beyond, inside, size, r.DimColour(), GlowSprite});
+      cases.push_back({across, inside, size, r.DimColor(), GlowSprite});
+      cases.push_back({beyond, inside, size, r.DimColor(), GlowSprite});
     } else {
-      cases.push_back({inside, across, size, r.DimColour(), GlowSprite});
-      cases.push_back({inside, beyond, size, r.DimColour(), GlowSprite});
+      cases.push_back({inside, across, size, r.DimColor(), GlowSprite});
+      cases.push_back({inside, beyond, size, r.DimColor(), GlowSprite});
     }
     cases.push_back({inside, static_cast<float>(r.Unit() * 1.8 - 0.9),
-                     static_cast<float>(0.0002 + r.Unit() * 0.002), r.DimColour(), GlowSprite});
+                     static_cast<float>(0.0002 + r.Unit() * 0.002), r.DimColor(), GlowSprite});
   }
   // Interleaved as a frame draws them, so no branch sees a long run of one kind.
   for (size_t i = cases.size() - 1; i > 0; --i) {
@@ -217,7 +216,7 @@ void RunPlans(benchmark::State& state, FrameSize size, const std::vector<LineCas
     for (const LineCase& l : lines) {
       LinePlan plan;
       if (PlanLine(l.x0, l.y0, l.x1, l.y1, l.c0, l.c1, plan)) {
-        drawn += plan.count + plan.pos + plan.colour[0] + plan.colourStep[2];
+        drawn += plan.count + plan.pos + plan.color[0] + plan.colorStep[2];
       }
     }
     benchmark::DoNotOptimize(drawn);
@@ -254,7 +253,7 @@ void RunSprites(benchmark::State& state, FrameSize size, const Implementation& i
     frame.Reset();
     state.ResumeTiming();
     for (const SpriteCase& s : sprites) {
-      impl.primitives->drawSprite(s.cx, s.cy, s.size, s.colour, s.sprite);
+      impl.primitives->drawSprite(s.cx, s.cy, s.size, s.color, s.sprite);
     }
     benchmark::DoNotOptimize(frame.pixels.data());
     benchmark::ClobberMemory();

@@ -46,11 +46,11 @@ const Implementation Implementations[] = {{"Fast", &FastPrimitives},
 // overlay's geometry), which no primitive can speed up.
 void IgnoreLine(float, float, float, float, uint32_t, uint32_t) {}
 void IgnoreSprite(float, float, float, uint32_t, SpriteHandle) {}
-void FastLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
-  FastPrimitives.drawLine(x0, y0, x1, y1, colour0, colour1);
+void FastLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1) {
+  FastPrimitives.drawLine(x0, y0, x1, y1, color0, color1);
 }
-void FastSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-  FastPrimitives.drawSprite(cx, cy, size, colour, sprite);
+void FastSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
+  FastPrimitives.drawSprite(cx, cy, size, color, sprite);
 }
 const DrawPrimitives NoPrimitives{&IgnoreLine, &IgnoreSprite};
 const Implementation NoDrawing{"NoDrawing", &NoPrimitives};

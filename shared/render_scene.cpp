@@ -103,10 +103,10 @@ void IgnoreSprite(float, float, float, uint32_t, SpriteHandle) {}
 
 PixelWork* counted = nullptr;
 
-void CountLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+void CountLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1) {
   ++counted->lineCalls;
   LinePlan plan;
-  if (PlanLine(x0, y0, x1, y1, colour0, colour1, plan)) counted->lineSamples += plan.count;
+  if (PlanLine(x0, y0, x1, y1, color0, color1, plan)) counted->lineSamples += plan.count;
 }
 
 void CountSprite(float cx, float cy, float size, uint32_t, SpriteHandle) {

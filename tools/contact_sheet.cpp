@@ -205,9 +205,9 @@ int main(int argc, char** argv) {
               static_cast<double>(TheFrameDriver.phases.travelPhase),
               SchemeName(TheMeshColoring.fromScheme), SchemeName(TheMeshColoring.toScheme),
               ThePatternSelector.fromPattern->name, ThePatternSelector.toPattern->name);
-  for (const ColorRGB& colour : TheMeshColoring.palette.colors) {
-    std::printf("  palette (%.0f, %.0f, %.0f)\n", static_cast<double>(colour.r),
-                static_cast<double>(colour.g), static_cast<double>(colour.b));
+  for (const ColorRGB& color : TheMeshColoring.palette.colors) {
+    std::printf("  palette (%.0f, %.0f, %.0f)\n", static_cast<double>(color.r),
+                static_cast<double>(color.g), static_cast<double>(color.b));
   }
 
   // Before the other sheets replace the moment's palette and colours.

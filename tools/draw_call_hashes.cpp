@@ -32,18 +32,18 @@ struct CallHash {
 
 CallHash current;
 
-void HashLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+void HashLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1) {
   const float ends[] = {x0, y0, x1, y1};
   current.Mix(ends, sizeof ends);
-  current.Mix(&colour0, sizeof colour0);
-  current.Mix(&colour1, sizeof colour1);
+  current.Mix(&color0, sizeof color0);
+  current.Mix(&color1, sizeof color1);
   ++current.calls;
 }
 
-void HashSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
+void HashSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
   const float place[] = {cx, cy, size};
   current.Mix(place, sizeof place);
-  current.Mix(&colour, sizeof colour);
+  current.Mix(&color, sizeof color);
   // The texture by name: its address changes from build to build.
   const int32_t texture = sprite == GlowSprite   ? 1
                           : sprite == DiscSprite ? 2

@@ -52,7 +52,7 @@ void FillSpectrum(orvalune::AudioFrame& frame, int frameIndex) {
 
 // The far end of the tube is about 10 rings of 105 units away; depths are
 // compared against that.
-uint32_t DepthColour(float depth, double farthest) {
+uint32_t DepthColor(float depth, double farthest) {
   const double hue = std::fmin(std::fmax(depth / farthest, 0.0), 1.0) * (2.0 / 3.0);
   return orvalune::PackColor(orvalune::HueToColor(static_cast<float>(hue)));
 }
@@ -104,17 +104,17 @@ int main(int argc, char** argv) {
     for (int i = 0; i < MeshSlices; ++i) {
       const ProjectedVertex& p = grid[MeshIndex(j, i)];
       if (p.depth <= 0.0f) continue;
-      const uint32_t c = dim(DepthColour(p.depth, farthest));
+      const uint32_t c = dim(DepthColor(p.depth, farthest));
       const ProjectedVertex& around = grid[MeshIndex((j + 1) % MeshRings, i)];
       orvalune::DrawLine(sx(p), sy(p), sx(around), sy(around), c,
-                         dim(DepthColour(around.depth, farthest)));
+                         dim(DepthColor(around.depth, farthest)));
       // The slice that has come back at the far end does not join its
       // neighbour at the camera.
       if (i + 1 < MeshSlices) {
         const ProjectedVertex& along = grid[MeshIndex(j, i + 1)];
         if (along.depth > p.depth) {
           orvalune::DrawLine(sx(p), sy(p), sx(along), sy(along), c,
-                             dim(DepthColour(along.depth, farthest)));
+                             dim(DepthColor(along.depth, farthest)));
         }
       }
     }
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     const int x = static_cast<int>(std::floor((p.sx / zoom + 1.0) * width / 2));
     const int y = static_cast<int>(std::floor((p.sy / zoom + 1.0) * height / 2));
     if (p.depth <= 0.0f || x < 1 || y < 1 || x >= width - 1 || y >= height - 1) continue;
-    const uint32_t c = DepthColour(p.depth, farthest);
+    const uint32_t c = DepthColor(p.depth, farthest);
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) plot[(y + dy) * width + x + dx] = c;
     }

@@ -37,12 +37,12 @@ void CometStreaks::Draw(float trigger, const OverlayContext& context) {
 
     const float brightness = static_cast<float>((1.0 - d) * static_cast<double>(machine.fade));
     const uint32_t tail = PackColor(ScaleColor(brightness, context.palette.colors[0]));
-    const uint32_t headColour = BrightestGrey(tail);
+    const uint32_t headColor = BrightestGrey(tail);
 
     if (head.z > 0.0f) {
-      DrawSprite(head.x, head.y, static_cast<float>(ProjectedScale(head.z) * 0.3f), headColour,
+      DrawSprite(head.x, head.y, static_cast<float>(ProjectedScale(head.z) * 0.3f), headColor,
                  GlowSprite);
-      if (mid.z > 0.0f) DrawLine(head.x, head.y, mid.x, mid.y, headColour, tail);
+      if (mid.z > 0.0f) DrawLine(head.x, head.y, mid.x, mid.y, headColor, tail);
     }
     // The tail fades to black at its end.
     if (mid.z > 0.0f && end.z > 0.0f) DrawLine(mid.x, mid.y, end.x, end.y, tail, 0);

@@ -85,7 +85,7 @@ void GridPatches::DrawPatches(const OverlayContext& context) const {
       wall[b] = WallRing(path, along[b]);
     }
     Vec3 point[PatchSize][PatchSize];
-    uint32_t colour[PatchSize][PatchSize];
+    uint32_t color[PatchSize][PatchSize];
     for (int a = 0; a < PatchSize; ++a) {
       const float angle = WrapUnit((a - HalfPatch) * AngleLineStep + light.latticeAngle + 1.0);
       const float angleOffset = static_cast<float>(static_cast<double>(angle) - light.angle);
@@ -96,7 +96,7 @@ void GridPatches::DrawPatches(const OverlayContext& context) const {
             1.0 - Magnitude(angleOffset) * AngleFalloff -
             Magnitude(static_cast<double>(coordinate[b]) - light.coordinate) * AlongFalloff;
         const float e = ClampFloat(static_cast<float>(lit), 0.0f, 1.0f);
-        colour[a][b] = ScalePackedColor(base, TruncToInt(e * (1.0 - along[b]) * 255.0));
+        color[a][b] = ScalePackedColor(base, TruncToInt(e * (1.0 - along[b]) * 255.0));
       }
     }
     // Only the lines leaving each point toward the next row and the next
@@ -104,8 +104,8 @@ void GridPatches::DrawPatches(const OverlayContext& context) const {
     // not part of the patch.
     for (int a = 0; a + 1 < PatchSize; ++a) {
       for (int b = 0; b + 1 < PatchSize; ++b) {
-        DrawVisibleLine(point[a][b], point[a + 1][b], colour[a][b], colour[a + 1][b]);
-        DrawVisibleLine(point[a][b], point[a][b + 1], colour[a][b], colour[a][b + 1]);
+        DrawVisibleLine(point[a][b], point[a + 1][b], color[a][b], color[a + 1][b]);
+        DrawVisibleLine(point[a][b], point[a][b + 1], color[a][b], color[a][b + 1]);
       }
     }
   }

@@ -54,18 +54,18 @@ void HaloRings::DrawRings(const OverlayContext& context) const {
   float firstAngle[FirstRingSegments];
   WallRing::Curves firstCurves[FirstRingSegments];
   Vec3 first[FirstRingSegments];
-  uint32_t firstColour[FirstRingSegments];
+  uint32_t firstColor[FirstRingSegments];
   for (int n = 0; n < FirstRingSegments; ++n) {
     const float a = static_cast<float>(n * static_cast<double>(FirstRingStep));
     firstAngle[n] = a;
     firstCurves[n] = wall.BlendCurves(circleRadius, a, BlendScale);
     first[n] = blend(firstCurves[n], spread);
     const uint32_t c = context.colors.At(FirstRingLayer, WrappedMeshCell(a), HaloColumn);
-    firstColour[n] = greyFirst != 0 ? BrightestGrey(c) : c;
+    firstColor[n] = greyFirst != 0 ? BrightestGrey(c) : c;
   }
   for (int n = 0; n < FirstRingSegments; ++n) {
     const int m = (n + 1) % FirstRingSegments;
-    DrawVisibleLine(first[n], first[m], firstColour[n], firstColour[m]);
+    DrawVisibleLine(first[n], first[m], firstColor[n], firstColor[m]);
   }
 
   // The pairs' eight rings share their angles: the two curves are evaluated
@@ -84,19 +84,19 @@ void HaloRings::DrawRings(const OverlayContext& context) const {
     const double innerWeight = static_cast<double>(spread) * pair.weight;
     Vec3 inner[PairSegments];
     Vec3 outer[PairSegments];
-    uint32_t colour[PairSegments];
+    uint32_t color[PairSegments];
     for (int n = 0; n < PairSegments; ++n) {
       const float a = static_cast<float>(n * static_cast<double>(MeshStep));
       inner[n] = blend(curves[n], innerWeight);
       outer[n] = blend(curves[n], innerWeight + pair.step);
       const uint32_t c = ScalePackedColor(
           context.colors.At(PairLayer, WrappedMeshCell(a), HaloColumn), pair.brightness);
-      colour[n] = greyOthers != 0 ? BrightestGrey(c) : c;
+      color[n] = greyOthers != 0 ? BrightestGrey(c) : c;
     }
     for (int n = 0; n < PairSegments; ++n) {
       const int m = (n + 1) % PairSegments;
-      DrawVisibleLine(inner[n], inner[m], colour[n], colour[m]);
-      DrawVisibleLine(outer[n], outer[m], colour[n], colour[m]);
+      DrawVisibleLine(inner[n], inner[m], color[n], color[m]);
+      DrawVisibleLine(outer[n], outer[m], color[n], color[m]);
     }
   }
 }

@@ -51,10 +51,10 @@ void HelixDots::Draw(float trigger, const OverlayContext& context) {
     for (const float a : angles) {
       const Vec3 p = ProjectPoint(ring.SurfacePoint(0.8f, a));
       if (!(p.z > 0.0f)) continue;
-      const uint32_t colour = ScalePackedColor(
+      const uint32_t color = ScalePackedColor(
           context.colors.At(gridLayer, WrappedMeshCell(a), WrappedMeshCell(u)), dotBrightness);
       DrawSprite(p.x, p.y,
-                 static_cast<float>(ProjectedScale(p.z) * static_cast<double>(sizeFactor)), colour,
+                 static_cast<float>(ProjectedScale(p.z) * static_cast<double>(sizeFactor)), color,
                  GlowSprite);
     }
   }

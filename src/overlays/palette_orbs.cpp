@@ -37,13 +37,13 @@ void PaletteOrbs::Draw(float trigger, const OverlayContext& context) {
 
     const uint32_t base = PackColor(
         PickPaletteColor(context.palette, static_cast<float>(i * static_cast<double>(0.05f))));
-    const uint32_t colour = ScalePackedColor(
+    const uint32_t color = ScalePackedColor(
         base, TruncToInt((1.0 - place) * static_cast<double>(machine.fade) * 255.0));
 
     if (p.z > 0.0f) {
       const double size = ProjectedScale(p.z) * static_cast<double>(sizeFactor);
-      DrawSprite(p.x, p.y, static_cast<float>(size), colour, GlowSprite);
-      DrawSprite(p.x, p.y, static_cast<float>(size * 0.6f), BrightestGrey(colour), StarSprite);
+      DrawSprite(p.x, p.y, static_cast<float>(size), color, GlowSprite);
+      DrawSprite(p.x, p.y, static_cast<float>(size * 0.6f), BrightestGrey(color), StarSprite);
     }
   }
 }

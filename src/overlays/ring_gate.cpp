@@ -56,7 +56,7 @@ void RingGate::DrawGate(const OverlayContext& context) const {
       {context.path, WrapUnit(1.0 - tp)},
       {context.path, WrapUnit(static_cast<double>(FarSideOffset) - tp)},
   };
-  const auto meshColour = [&](int s, float angle) {
+  const auto meshColor = [&](int s, float angle) {
     const uint32_t c = context.colors.At(gridLayer, WrappedMeshCell(angle), SideColumn[s]);
     return greyOuter != 0 ? BrightestGrey(c) : c;
   };
@@ -73,8 +73,8 @@ void RingGate::DrawGate(const OverlayContext& context) const {
   for (int s = 0; s < Sides; ++s) ProjectRing(side[s], 1.0f, outerAround, OuterSegments, rim[s]);
   for (int i = 0; i < OuterSegments; ++i) {
     for (int s = 0; s < Sides; ++s) {
-      DrawVisibleLine(rim[s][i], rim[s][i + 1], meshColour(s, outerAngle[i]),
-                      meshColour(s, outerAngle[i + 1]));
+      DrawVisibleLine(rim[s][i], rim[s][i + 1], meshColor(s, outerAngle[i]),
+                      meshColor(s, outerAngle[i + 1]));
     }
   }
 
@@ -90,7 +90,7 @@ void RingGate::DrawGate(const OverlayContext& context) const {
     const float a = innerAngle[i];
     for (int s = 0; s < Sides; ++s) {
       DrawVisibleLine(hub[s][i], ProjectPoint(side[s].SurfacePoint(1.0f, innerAround[i])), inner,
-                      meshColour(s, a));
+                      meshColor(s, a));
     }
     // Once the far side has wrapped to the near end of the tunnel a strut
     // would cut across the whole tube.

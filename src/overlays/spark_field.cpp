@@ -33,11 +33,11 @@ void SparkField::Draw(float trigger, const OverlayContext& context) {
     // The row follows the spark's radius, the column its stored offset: the
     // colour stays with the spark as it drifts.
     const uint32_t cell = context.colors.At(2, ClampedMeshCell(r), WrappedMeshCell(along[i]));
-    const uint32_t colour = ScalePackedColor(cell, ClampInt(TruncToInt((1.0 - f) * 306.0), 0, 255));
+    const uint32_t color = ScalePackedColor(cell, ClampInt(TruncToInt((1.0 - f) * 306.0), 0, 255));
 
     if (p.z > 0.0f) {
       DrawSprite(p.x, p.y,
-                 static_cast<float>(ProjectedScale(p.z) * static_cast<double>(sizeFactor)), colour,
+                 static_cast<float>(ProjectedScale(p.z) * static_cast<double>(sizeFactor)), color,
                  GlowSprite);
     }
   }

@@ -76,7 +76,7 @@ void TumblingOctahedra::Draw(float trigger, const OverlayContext& context) {
 
     for (const SquareAxes& square : squares) {
       Vec3 points[OutlinePoints];
-      uint32_t colours[OutlinePoints];
+      uint32_t colors[OutlinePoints];
       for (int n = 0; n < OutlinePoints; ++n) {
         const double a = outline[n].a;
         const double b = outline[n].b;
@@ -93,15 +93,15 @@ void TumblingOctahedra::Draw(float trigger, const OverlayContext& context) {
 
         const float w = static_cast<float>(tp + dz + square.columnShift);
         const bool offTheMesh = dz < 0.0f || dz > 1.0f;
-        colours[n] = square.blackOffTheMesh && offTheMesh
-                         ? 0u
-                         : context.colors.At(0, WrappedMeshCell(angle), WrappedMeshCell(Frac(w)));
+        colors[n] = square.blackOffTheMesh && offTheMesh
+                        ? 0u
+                        : context.colors.At(0, WrappedMeshCell(angle), WrappedMeshCell(Frac(w)));
       }
       // The squares are drawn whole, without the depth test of the other
       // overlays.
       for (int n = 0; n < OutlinePoints; ++n) {
         const int m = (n + 1) % OutlinePoints;
-        DrawLine(points[n].x, points[n].y, points[m].x, points[m].y, colours[n], colours[m]);
+        DrawLine(points[n].x, points[n].y, points[m].x, points[m].y, colors[n], colors[m]);
       }
     }
   }

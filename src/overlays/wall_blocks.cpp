@@ -45,7 +45,7 @@ constexpr int FootprintVertices = 8;
 // two corners off the footprint's diagonal take each other's cells.
 struct BlockCorner {
   MeshOffset position;
-  MeshOffset colourCell;
+  MeshOffset colorCell;
 };
 constexpr BlockCorner Corners[] = {
     {{0, 0}, {0, 0}},
@@ -54,7 +54,7 @@ constexpr BlockCorner Corners[] = {
     {{2, 2}, {2, 2}},
 };
 constexpr int CornerCount = 4;
-constexpr int CornerColourLayer = 1;
+constexpr int CornerColorLayer = 1;
 
 // The top edges between corners, each graded from the first to the second.
 struct CornerPair {
@@ -72,7 +72,7 @@ int FarEndColumn(float travelPhase) { return TruncToInt(travelPhase * 60.0); }
 // brightest grey, scaled by k.
 struct MeshEdgeEnd {
   Vec3 projected;
-  uint32_t colour;
+  uint32_t color;
   int column;
 };
 
@@ -84,7 +84,7 @@ MeshEdgeEnd EdgeEnd(const OverlayContext& context, Vec3 wallPoint, int row, int 
 
 void DrawEdge(const MeshEdgeEnd& a, const MeshEdgeEnd& b, int farEndColumn) {
   if (a.column == farEndColumn || b.column == farEndColumn) return;
-  DrawVisibleLine(a.projected, b.projected, a.colour, b.colour);
+  DrawVisibleLine(a.projected, b.projected, a.color, b.color);
 }
 
 Vec3 Offset(Vec3 v, Vec3 direction, double distance) {
@@ -126,23 +126,23 @@ void DrawBlock(const OverlayContext& context, const WallRing* columnRings, int r
 
   Vec3 baseProjected[CornerCount];
   Vec3 topProjected[CornerCount];
-  uint32_t baseColour[CornerCount];
-  uint32_t topColour[CornerCount];
+  uint32_t baseColor[CornerCount];
+  uint32_t topColor[CornerCount];
   for (int n = 0; n < CornerCount; ++n) {
     baseProjected[n] = ProjectPoint(base[n]);
     topProjected[n] = ProjectPoint(Offset(base[n], normal, lift));
-    const MeshOffset cell = Corners[n].colourCell;
-    const uint32_t colour = context.colors.At(CornerColourLayer, WrapMesh(row + cell.row),
-                                              WrapMesh(column + cell.column));
-    baseColour[n] = ScalePackedColor(BrightestGrey(colour), k);
-    topColour[n] = ScalePackedColor(colour, k);
+    const MeshOffset cell = Corners[n].colorCell;
+    const uint32_t color = context.colors.At(CornerColorLayer, WrapMesh(row + cell.row),
+                                             WrapMesh(column + cell.column));
+    baseColor[n] = ScalePackedColor(BrightestGrey(color), k);
+    topColor[n] = ScalePackedColor(color, k);
   }
   for (int n = 0; n < CornerCount; ++n) {
-    DrawVisibleLine(baseProjected[n], topProjected[n], baseColour[n], topColour[n]);
+    DrawVisibleLine(baseProjected[n], topProjected[n], baseColor[n], topColor[n]);
   }
   for (const CornerPair edge : TopEdges) {
-    DrawVisibleLine(topProjected[edge.from], topProjected[edge.to], topColour[edge.from],
-                    topColour[edge.to]);
+    DrawVisibleLine(topProjected[edge.from], topProjected[edge.to], topColor[edge.from],
+                    topColor[edge.to]);
   }
 }
 

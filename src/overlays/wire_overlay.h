@@ -25,8 +25,8 @@ inline float AlongOfColumn(int column, float travelPhase) {
 // anything behind would be thrown far across the screen.
 inline bool InFront(const Vec3& projected) { return projected.z > 0.0f; }
 
-inline void DrawVisibleLine(const Vec3& a, const Vec3& b, uint32_t colourA, uint32_t colourB) {
-  if (InFront(a) && InFront(b)) DrawLine(a.x, a.y, b.x, b.y, colourA, colourB);
+inline void DrawVisibleLine(const Vec3& a, const Vec3& b, uint32_t colorA, uint32_t colorB) {
+  if (InFront(a) && InFront(b)) DrawLine(a.x, a.y, b.x, b.y, colorA, colorB);
 }
 
 }  // namespace orvalune

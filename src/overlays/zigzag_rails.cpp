@@ -56,20 +56,20 @@ void ZigzagRails::DrawRails(const OverlayContext& context) const {
         WallAngleOf(WallTurnOf(static_cast<float>(static_cast<double>(angle) + -width))),
     };
     Vec3 point[RailPoints];
-    uint32_t colour[RailPoints];
+    uint32_t color[RailPoints];
     for (int i = 0; i < RailPoints; ++i) {
       point[i] = ProjectPoint(wall[i].SurfacePoint(RailRadius, swing[i % 2]));
 
       const bool accent = IsAccent(i);
       const uint32_t c = context.colors.At(accent ? accentLayer : mainLayer, row, column[i]);
       const bool grey = (accent ? accentGrey : mainGrey) != 0;
-      colour[i] = ScalePackedColor(grey ? BrightestGrey(c) : c, brightness);
+      color[i] = ScalePackedColor(grey ? BrightestGrey(c) : c, brightness);
     }
     for (int i = 0; i < RailPoints; ++i) {
       const int m = (i + 1) % RailPoints;
       // Only segments running away from the viewer: this leaves out the one
       // that would close the rail across its far and near ends.
-      if (point[i].z < point[m].z) DrawVisibleLine(point[i], point[m], colour[i], colour[m]);
+      if (point[i].z < point[m].z) DrawVisibleLine(point[i], point[m], color[i], color[m]);
     }
   }
 }

@@ -17,10 +17,10 @@ PatternInputs::PatternInputs(const ProjectedVertex* grid_, const MeshColorGrid& 
 void DrawVertexSprite(const PatternInputs& inputs, int32_t row, int32_t column, int32_t layer,
                       float factor, SpriteHandle sprite) {
   const ProjectedVertex& v = inputs.grid[MeshIndex(row, column)];
-  const uint32_t colour = ScalePackedColor(inputs.colors.At(layer, row, column), inputs.level);
+  const uint32_t color = ScalePackedColor(inputs.colors.At(layer, row, column), inputs.level);
   const auto size = static_cast<float>(static_cast<double>(factor) *
                                        static_cast<double>(ProjectedScale(v.depth)));
-  DrawSprite(v.sx, v.sy, size, colour, sprite);
+  DrawSprite(v.sx, v.sy, size, color, sprite);
 }
 
 }  // namespace orvalune

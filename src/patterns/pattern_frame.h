@@ -39,11 +39,11 @@ struct PatternInputs {
 inline void DrawPatternSegment(const PatternInputs& inputs, int32_t rowA, int32_t columnA,
                                int32_t layerA, int32_t rowB, int32_t columnB, int32_t layerB) {
   if (columnA == inputs.seamColumn && columnB != columnA) return;
-  const uint32_t colourA = ScalePackedColor(inputs.colors.At(layerA, rowA, columnA), inputs.level);
-  const uint32_t colourB = ScalePackedColor(inputs.colors.At(layerB, rowB, columnB), inputs.level);
+  const uint32_t colorA = ScalePackedColor(inputs.colors.At(layerA, rowA, columnA), inputs.level);
+  const uint32_t colorB = ScalePackedColor(inputs.colors.At(layerB, rowB, columnB), inputs.level);
   const ProjectedVertex& a = inputs.grid[MeshIndex(rowA, columnA)];
   const ProjectedVertex& b = inputs.grid[MeshIndex(rowB, columnB)];
-  DrawLine(a.sx, a.sy, b.sx, b.sy, colourA, colourB);
+  DrawLine(a.sx, a.sy, b.sx, b.sy, colorA, colorB);
 }
 
 // A sprite centred on vertex (row, column), factor times the projected size

@@ -39,7 +39,7 @@ struct QueuedLine {
 
 struct QueuedSprite {
   SpritePlan plan;
-  uint32_t colour;
+  uint32_t color;
   SpriteHandle sprite;
   int32_t firstRow;
   int32_t lastRow;
@@ -127,7 +127,7 @@ void DrawQueued() {
       });
       queue.sprites.DrawBand(
           b, rowBegin, rowEnd, [](const QueuedSprite& sprite, int32_t r0, int32_t r1) {
-            ChosenPlanRunners.spriteRows(sprite.plan, sprite.colour, sprite.sprite, r0, r1);
+            ChosenPlanRunners.spriteRows(sprite.plan, sprite.color, sprite.sprite, r0, r1);
           });
     }
   }
@@ -140,10 +140,10 @@ int32_t ClampRow(int64_t row, int32_t height) {
   return static_cast<int32_t>(row < 0 ? 0 : row >= height ? height - 1 : row);
 }
 
-void QueueLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+void QueueLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1) {
   QueuedLine& entry = queue.lines.entries[queue.lines.count];
   LinePlan& plan = entry.plan;
-  if (!PlanLine(x0, y0, x1, y1, colour0, colour1, plan)) return;
+  if (!PlanLine(x0, y0, x1, y1, color0, color1, plan)) return;
   if (plan.steep) {
     entry.firstRow = plan.first;
     entry.lastRow = plan.first + plan.count - 1;
@@ -161,10 +161,10 @@ void QueueLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_
   if (++queue.lines.count, queue.lines.Full()) DrawQueued();
 }
 
-void QueueSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
+void QueueSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
   QueuedSprite& entry = queue.sprites.entries[queue.sprites.count];
   if (!PlanSprite(cx, cy, size, entry.plan)) return;
-  entry.colour = colour;
+  entry.color = color;
   entry.sprite = sprite;
   entry.firstRow = entry.plan.y0;
   entry.lastRow = entry.plan.y0 + entry.plan.rows - 1;

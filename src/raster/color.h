@@ -21,16 +21,16 @@ constexpr bool operator==(ColorRGB a, ColorRGB b) { return a.r == b.r && a.g == 
 
 // 0x00RRGGBB; each channel above 255 gives 255, otherwise its integer part.
 // Channels below 0 (and NaN) give 0.
-uint32_t PackColor(ColorRGB colour);
+uint32_t PackColor(ColorRGB color);
 
 // Channels above 255 become 255, then channels below 0 become 0 (NaN too).
-void ClampColor(ColorRGB& colour);
+void ClampColor(ColorRGB& color);
 
 // Per channel: integer part of a plus integer part of b, with no limit.
 ColorRGB AddColors(ColorRGB a, ColorRGB b);
 
 // Per channel: the channel's integer part times s.
-ColorRGB ScaleColor(float s, ColorRGB colour);
+ColorRGB ScaleColor(float s, ColorRGB color);
 
 // The hue wheel: 0 red, 1/3 green, 2/3 blue, wrapping every whole turn.
 ColorRGB HueToColor(float hue);
@@ -45,10 +45,10 @@ ColorRGB HueToColorSharp(float hue);
 // product stays in bits 16..31 and blue's in 0..15), green takes the other.
 // Inline: the patterns and the per-cell colour schemes fade thousands of
 // colours a frame with it.
-inline uint32_t ScalePackedColor(uint32_t colour, int32_t k) {
+inline uint32_t ScalePackedColor(uint32_t color, int32_t k) {
   const auto factor = static_cast<uint32_t>(ClampInt(k, 0, 256));
-  const uint32_t redBlue = (((colour & 0x00FF00FFu) * factor) >> 8) & 0x00FF00FFu;
-  const uint32_t green = (((colour & 0x0000FF00u) * factor) >> 8) & 0x0000FF00u;
+  const uint32_t redBlue = (((color & 0x00FF00FFu) * factor) >> 8) & 0x00FF00FFu;
+  const uint32_t green = (((color & 0x0000FF00u) * factor) >> 8) & 0x0000FF00u;
   return redBlue | green;
 }
 

@@ -12,14 +12,14 @@
 
 namespace orvalune {
 
-void ReferenceDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1);
-void ReferenceDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite);
+void ReferenceDrawLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1);
+void ReferenceDrawSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite);
 
 // One file per instruction set: draw_line_sse2.cpp, draw_sprite_sse2.cpp,
 // draw_sprite_avx2.cpp (the SSE2 line serves the AVX2 level too).
-void DrawLineSse2(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1);
-void DrawSpriteSse2(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite);
-void DrawSpriteAvx2(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite);
+void DrawLineSse2(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1);
+void DrawSpriteSse2(float cx, float cy, float size, uint32_t color, SpriteHandle sprite);
+void DrawSpriteAvx2(float cx, float cy, float size, uint32_t color, SpriteHandle sprite);
 
 // Makes FastPrimitives (and the installed table where that was
 // FastPrimitives) and the plan runners those of a level no higher than the

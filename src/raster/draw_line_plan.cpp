@@ -66,16 +66,16 @@ bool Inside(PixelPoint p, float maxX, float maxY) {
 
 bool Finite(PixelPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-int32_t Channel(uint32_t colour, int lane) {
-  return static_cast<int32_t>((colour >> (8 * lane)) & 0xFFu);
+int32_t Channel(uint32_t color, int lane) {
+  return static_cast<int32_t>((color >> (8 * lane)) & 0xFFu);
 }
 
 // The plan for any ends: clipping, and a set-up in which every conversion
 // saturates and samples outside the frame's major range are skipped.  Kept
 // out of line: the few lines that need it should not cost the many that
 // do not registers saved on entry.
-[[gnu::noinline]] bool PlanAnywhere(PixelPoint p0, PixelPoint p1, uint32_t colour0,
-                                    uint32_t colour1, const FrameTarget& frame, LinePlan& plan) {
+[[gnu::noinline]] bool PlanAnywhere(PixelPoint p0, PixelPoint p1, uint32_t color0, uint32_t color1,
+                                    const FrameTarget& frame, LinePlan& plan) {
   // An infinite or NaN coordinate has no place on the line; every clip of it
   // would only produce NaN.
   if (!Finite(p0) || !Finite(p1)) return false;
@@ -96,8 +96,8 @@ int32_t Channel(uint32_t colour, int lane) {
   if (a0 > a1) {
     const float a = a0, b = b0;
     a0 = a1, b0 = b1, a1 = a, b1 = b;
-    const uint32_t c = colour0;
-    colour0 = colour1, colour1 = c;
+    const uint32_t c = color0;
+    color0 = color1, color1 = c;
   }
 
   // Set-up: the samples are the major pixels after the start up to and
@@ -124,15 +124,15 @@ int32_t Channel(uint32_t colour, int lane) {
   plan.pos = pos + skip * plan.step;
 
   for (int lane = 0; lane < 3; ++lane) {  // the top lane stays 0
-    const int32_t c0 = Channel(colour0, lane);
-    const int32_t c1 = Channel(colour1, lane);
+    const int32_t c0 = Channel(color0, lane);
+    const int32_t c1 = Channel(color1, lane);
     // A line shorter than a pixel has a step beyond 16 bits; it saturates
     // as the packed conversion to 16 bits would.
     const int16_t step = SaturateToInt16(TruncToInt64((c1 - c0) * Fixed7 * inv));
     const auto start =
         static_cast<int16_t>(c0 * 128 + TruncToInt64(step * static_cast<double>(lead)));
-    plan.colourStep[lane] = step;
-    plan.colour[lane] = skip == 0 ? start : SaturateToInt16(start + skip * step);
+    plan.colorStep[lane] = step;
+    plan.color[lane] = skip == 0 ? start : SaturateToInt16(start + skip * step);
   }
   return true;
 }
@@ -147,8 +147,8 @@ namespace {
 
 // Inline in both entries: a banded frame plans every line it draws with
 // PlanLine.
-[[gnu::always_inline]] inline bool PlanFromPixelEnds(__m128 ends, __m128 scales, uint32_t colour0,
-                                                     uint32_t colour1, LinePlan& plan) {
+[[gnu::always_inline]] inline bool PlanFromPixelEnds(__m128 ends, __m128 scales, uint32_t color0,
+                                                     uint32_t color1, LinePlan& plan) {
   const FrameTarget& frame = CurrentFrame;
   const __m128 max = FrameMax(scales);
   // Nearly every wire lies inside the frame, and of the others most miss
@@ -158,49 +158,48 @@ namespace {
     const __m128d delta = EndDeltas(ends);
     CompactLine line;
     plan.steep = IsSteep(delta);
-    const bool drawn = plan.steep ? SetUpCompactLine<true>(ends, delta, colour0, colour1, line)
-                                  : SetUpCompactLine<false>(ends, delta, colour0, colour1, line);
+    const bool drawn = plan.steep ? SetUpCompactLine<true>(ends, delta, color0, color1, line)
+                                  : SetUpCompactLine<false>(ends, delta, color0, color1, line);
     if (!drawn) return false;
     plan.first = line.first;
     plan.count = line.count;
     plan.pos = line.pos;
     plan.step = line.step;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.colour), line.colour);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.colourStep), line.colourStep);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.color), line.color);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(plan.colorStep), line.colorStep);
     return true;
   }
   if (MissesOnOneSide(ends, max) || !frame.HasArea()) return false;
   alignas(16) float pixels[4];
   _mm_store_ps(pixels, ends);
-  return PlanAnywhere({pixels[0], pixels[1]}, {pixels[2], pixels[3]}, colour0, colour1, frame,
-                      plan);
+  return PlanAnywhere({pixels[0], pixels[1]}, {pixels[2], pixels[3]}, color0, color1, frame, plan);
 }
 
 }  // namespace
 
-bool PlanPixelLine(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan) {
-  return PlanFromPixelEnds(ends, FrameScales(CurrentFrame), colour0, colour1, plan);
+bool PlanPixelLine(__m128 ends, uint32_t color0, uint32_t color1, LinePlan& plan) {
+  return PlanFromPixelEnds(ends, FrameScales(CurrentFrame), color0, color1, plan);
 }
 
 }  // namespace lineplan
 
-bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+bool PlanLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1,
               LinePlan& plan) {
   const __m128 scales = lineplan::FrameScales(CurrentFrame);
-  return lineplan::PlanFromPixelEnds(lineplan::PixelEnds(x0, y0, x1, y1, scales), scales, colour0,
-                                     colour1, plan);
+  return lineplan::PlanFromPixelEnds(lineplan::PixelEnds(x0, y0, x1, y1, scales), scales, color0,
+                                     color1, plan);
 }
 
 #else
 
-bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+bool PlanLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1,
               LinePlan& plan) {
-  return PlanLineScalar(x0, y0, x1, y1, colour0, colour1, plan);
+  return PlanLineScalar(x0, y0, x1, y1, color0, color1, plan);
 }
 
 #endif
 
-bool PlanLineScalar(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+bool PlanLineScalar(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1,
                     LinePlan& plan) {
   const FrameTarget& frame = CurrentFrame;
   if (!frame.HasArea()) return false;
@@ -209,7 +208,7 @@ bool PlanLineScalar(float x0, float y0, float x1, float y1, uint32_t colour0, ui
                       static_cast<float>((y0 + 1.0) * frame.halfHeight)};
   const PixelPoint p1{static_cast<float>((x1 + 1.0) * frame.halfWidth),
                       static_cast<float>((y1 + 1.0) * frame.halfHeight)};
-  return PlanAnywhere(p0, p1, colour0, colour1, frame, plan);
+  return PlanAnywhere(p0, p1, color0, color1, frame, plan);
 }
 
 }  // namespace orvalune

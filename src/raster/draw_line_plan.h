@@ -21,27 +21,27 @@
 namespace orvalune {
 
 // Lanes of a packed 8.7 colour, in the byte order of a pixel.
-inline constexpr int ColourLanes = 4;  // blue, green, red, top (always 0)
+inline constexpr int ColorLanes = 4;  // blue, green, red, top (always 0)
 
 struct LinePlan {
-  bool steep = false;                // steps along y; otherwise along x
-  int32_t first = 0;                 // major pixel of the first sample, inside the frame
-  int32_t count = 0;                 // samples from first on, all inside the frame's major range
-  int64_t pos = 0;                   // 17.15 minor position at the first sample
-  int32_t step = 0;                  // minor advance per sample, 17.15
-  int16_t colour[ColourLanes] = {};  // 8.7 accumulators at the first sample
-  int16_t colourStep[ColourLanes] = {};  // 8.7 advance per sample
+  bool steep = false;                  // steps along y; otherwise along x
+  int32_t first = 0;                   // major pixel of the first sample, inside the frame
+  int32_t count = 0;                   // samples from first on, all inside the frame's major range
+  int64_t pos = 0;                     // 17.15 minor position at the first sample
+  int32_t step = 0;                    // minor advance per sample, 17.15
+  int16_t color[ColorLanes] = {};      // 8.7 accumulators at the first sample
+  int16_t colorStep[ColorLanes] = {};  // 8.7 advance per sample
 };
 
 // Fills plan for a line into CurrentFrame; false when nothing can be drawn,
 // and then the plan holds nothing of use.  Samples whose major pixel lies
 // outside the frame are dropped here, with the accumulators advanced past
 // them, so plan.count never exceeds the frame.
-bool PlanLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+bool PlanLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1,
               LinePlan& plan);
 
 // The same plan from plain scalar code, step after step.
-bool PlanLineScalar(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+bool PlanLineScalar(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1,
                     LinePlan& plan);
 
 // A 17.15 position's pixel (rounded down) and the top 8 bits of its fraction.
@@ -122,9 +122,9 @@ struct CompactLine {
   int32_t count;
   int32_t pos;
   int32_t step;
-  __m128i colour;      // the 8.7 accumulators in the low four 16-bit lanes
-  __m128i colourStep;  // their steps, likewise
-  bool oneColour;      // both ends of one colour, so every step is 0
+  __m128i color;      // the 8.7 accumulators in the low four 16-bit lanes
+  __m128i colorStep;  // their steps, likewise
+  bool oneColor;      // both ends of one colour, so every step is 0
 };
 
 // The colour lanes of a line inside the compact range, all three at once.
@@ -135,22 +135,22 @@ struct CompactLine {
 // lead is at most the line's extent, so a start lies between the end
 // colours (give or take the roundings of inv and lead, far below a unit)
 // and never needs the wrap to 16 bits.
-[[gnu::always_inline]] inline void SetUpColourLanes(uint32_t colour0, uint32_t colour1, double inv,
-                                                    double lead, CompactLine& line) {
-  // 16-bit lanes: blue, green, red, top of colour0, then of colour1, the
+[[gnu::always_inline]] inline void SetUpColorLanes(uint32_t color0, uint32_t color1, double inv,
+                                                   double lead, CompactLine& line) {
+  // 16-bit lanes: blue, green, red, top of color0, then of color1, the
   // tops cleared, each channel x 128 (at most 32640).
-  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colour0)),
-                                           _mm_cvtsi32_si128(static_cast<int>(colour1)));
+  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(color0)),
+                                           _mm_cvtsi32_si128(static_cast<int>(color1)));
   const __m128i channels = _mm_and_si128(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
                                          _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1));
   const __m128i scaled = _mm_slli_epi16(channels, 7);
-  const __m128i start128 = _mm_move_epi64(scaled);  // colour0 x 128, upper half 0
-  line.oneColour = ((colour0 ^ colour1) & 0x00FFFFFFu) == 0;
-  if (line.oneColour) {
+  const __m128i start128 = _mm_move_epi64(scaled);  // color0 x 128, upper half 0
+  line.oneColor = ((color0 ^ color1) & 0x00FFFFFFu) == 0;
+  if (line.oneColor) {
     // One colour all along, as on most wires: a zero difference makes
     // every step 0 and every start the colour itself, whatever inv and lead.
-    line.colour = start128;
-    line.colourStep = _mm_setzero_si128();
+    line.color = start128;
+    line.colorStep = _mm_setzero_si128();
     return;
   }
   const __m128i delta16 = _mm_sub_epi16(_mm_unpackhi_epi64(scaled, scaled), scaled);
@@ -175,8 +175,8 @@ struct CompactLine {
   const __m128i lead16 =
       _mm_packs_epi32(_mm_unpacklo_epi64(stepTimesLead(step), stepTimesLead(high(step))), step);
   const __m128i lanes = _mm_add_epi16(lead16, start128);  // starts, then steps
-  line.colour = lanes;
-  line.colourStep = high(lanes);
+  line.color = lanes;
+  line.colorStep = high(lanes);
 }
 
 // The ends' differences, (X1 - X0, Y1 - Y0), in double.
@@ -199,8 +199,8 @@ struct CompactLine {
 // turn slowly, so they are well predicted.  False when the line has no
 // sample.
 template <bool Steep>
-[[gnu::always_inline]] inline bool SetUpCompactLine(__m128 ends, __m128d delta, uint32_t colour0,
-                                                    uint32_t colour1, CompactLine& line) {
+[[gnu::always_inline]] inline bool SetUpCompactLine(__m128 ends, __m128d delta, uint32_t color0,
+                                                    uint32_t color1, CompactLine& line) {
   constexpr double Fixed15 = 32768.0;
   // From here on lane 0 holds the major axis (A) and lane 1 the minor one
   // (B).
@@ -225,9 +225,9 @@ template <bool Steep>
     ordered = _mm_movelh_ps(_mm_movehl_ps(major, major), major);
     delta = _mm_xor_pd(delta, _mm_set1_pd(-0.0));
     deltaF = _mm_xor_ps(deltaF, _mm_set1_ps(-0.0f));
-    const uint32_t c = colour0;
-    colour0 = colour1;
-    colour1 = c;
+    const uint32_t c = color0;
+    color0 = color1;
+    color1 = c;
   }
   // Set-up: the samples are the major pixels after the start up to and
   // including the one that holds the end
@@ -265,13 +265,13 @@ template <bool Steep>
       static_cast<int32_t>(static_cast<double>(slope) * (static_cast<double>(lead) * Fixed15) +
                            static_cast<double>(b0) * Fixed15);
   line.step = static_cast<int32_t>(static_cast<double>(slope) * Fixed15);
-  SetUpColourLanes(colour0, colour1, inv, lead, line);
+  SetUpColorLanes(color0, color1, inv, lead, line);
   return true;
 }
 
 // PlanLine from its ends in pixel space on: the lines that DrawLineSse2
 // does not set up itself.
-bool PlanPixelLine(__m128 ends, uint32_t colour0, uint32_t colour1, LinePlan& plan);
+bool PlanPixelLine(__m128 ends, uint32_t color0, uint32_t color1, LinePlan& plan);
 
 }  // namespace lineplan
 

@@ -34,12 +34,12 @@ int16_t AddSaturated(int16_t a, int16_t b) {
 
 }  // namespace
 
-void ReferenceDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+void ReferenceDrawLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1) {
   LinePlan plan;
-  if (!PlanLineScalar(x0, y0, x1, y1, colour0, colour1, plan)) return;
+  if (!PlanLineScalar(x0, y0, x1, y1, color0, color1, plan)) return;
 
   int64_t pos = plan.pos;
-  int16_t acc[3] = {plan.colour[0], plan.colour[1], plan.colour[2]};
+  int16_t acc[3] = {plan.color[0], plan.color[1], plan.color[2]};
   for (int32_t k = 0; k < plan.count; ++k) {
     const int64_t a = plan.first + k;
     int32_t intensity[3];
@@ -58,7 +58,7 @@ void ReferenceDrawLine(float x0, float y0, float x1, float y1, uint32_t colour0,
       AddWeighted(a, b, intensity, nearWeight);
       AddWeighted(a, b + 1, intensity, farWeight);
     }
-    for (int lane = 0; lane < 3; ++lane) acc[lane] = AddSaturated(acc[lane], plan.colourStep[lane]);
+    for (int lane = 0; lane < 3; ++lane) acc[lane] = AddSaturated(acc[lane], plan.colorStep[lane]);
     pos += plan.step;
   }
 }

@@ -61,7 +61,7 @@ __m128i Lanes(int16_t b, int16_t g, int16_t r, int16_t top) {
 
 // A plan's four lanes, twice, in one 64-bit load (the plan writes them in
 // 64-bit stores, so the load takes them straight from the store).
-__m128i PlanLanes(const int16_t (&lanes)[ColourLanes]) {
+__m128i PlanLanes(const int16_t (&lanes)[ColorLanes]) {
   const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes));
   return _mm_unpacklo_epi64(four, four);
 }
@@ -73,15 +73,15 @@ int16_t Advance(int16_t start, int16_t step, int32_t j) {
 // The 8.7 accumulators at sample j > 0, for both pixels of a sample.
 // Saturating sums of one step move one way only, so j of them saturate like
 // a single sum.
-[[gnu::noinline]] __m128i AdvancedColour(const LinePlan& plan, int32_t j) {
-  const int16_t* c = plan.colour;
-  const int16_t* d = plan.colourStep;
+[[gnu::noinline]] __m128i AdvancedColor(const LinePlan& plan, int32_t j) {
+  const int16_t* c = plan.color;
+  const int16_t* d = plan.colorStep;
   return Lanes(Advance(c[0], d[0], j), Advance(c[1], d[1], j), Advance(c[2], d[2], j),
                Advance(c[3], d[3], j));
 }
 
-__m128i ColourAt(const LinePlan& plan, int32_t j) {
-  return j == 0 ? PlanLanes(plan.colour) : AdvancedColour(plan, j);
+__m128i ColorAt(const LinePlan& plan, int32_t j) {
+  return j == 0 ? PlanLanes(plan.color) : AdvancedColor(plan, j);
 }
 
 uint32_t AddPixel(uint32_t pixel, __m128i light) {
@@ -91,15 +91,15 @@ uint32_t AddPixel(uint32_t pixel, __m128i light) {
 
 // Most lines keep one colour from end to end (the mesh paints whole runs of
 // it), and then the accumulators never move.
-bool HasOneColour(const LinePlan& plan) {
+bool HasOneColor(const LinePlan& plan) {
   uint64_t step;
-  static_assert(sizeof(step) == sizeof(plan.colourStep));
-  std::memcpy(&step, plan.colourStep, sizeof(step));
+  static_assert(sizeof(step) == sizeof(plan.colorStep));
+  std::memcpy(&step, plan.colorStep, sizeof(step));
   return step == 0;
 }
 
-__m128i IntensityOf(__m128i colour) {
-  return _mm_max_epi16(_mm_srai_epi16(colour, 7), _mm_setzero_si128());
+__m128i IntensityOf(__m128i color) {
+  return _mm_max_epi16(_mm_srai_epi16(color, 7), _mm_setzero_si128());
 }
 
 // The pair of coverage weights at a position: the table's entries are 16
@@ -119,13 +119,13 @@ struct Stretch {
   ptrdiff_t pos;  // as wide as a pointer, to offset one without a widening
   ptrdiff_t step;
   int32_t count;
-  __m128i colour;  // the accumulators at the first sample
-  __m128i colourStep;
+  __m128i color;  // the accumulators at the first sample
+  __m128i colorStep;
 };
 
 // Runs a stretch, writing the near pixel, the far one or both.  Inline: most
 // lines are a few samples long, and the call would cost as much as they do.
-template <bool Steep, bool Near, bool Far, bool OneColour>
+template <bool Steep, bool Near, bool Far, bool OneColor>
 [[gnu::always_inline]] inline void RunStretch(Stretch s) {
   const ptrdiff_t majorStride = Steep ? s.pitch : 1;
   const ptrdiff_t minorStride = Steep ? 1 : s.pitch;
@@ -134,8 +134,8 @@ template <bool Steep, bool Near, bool Far, bool OneColour>
   // be no memory to point at.
   uint32_t* const last = major + (s.count - 1) * majorStride;
   ptrdiff_t pos = s.pos;
-  __m128i colour = s.colour;
-  __m128i intensity = IntensityOf(colour);
+  __m128i color = s.color;
+  __m128i intensity = IntensityOf(color);
   for (;;) {
     const __m128i light16 = _mm_srli_epi16(_mm_mullo_epi16(intensity, CoverageWeightsAt(pos)), 8);
     const __m128i light = _mm_packus_epi16(light16, light16);  // near pixel, then far
@@ -150,9 +150,9 @@ template <bool Steep, bool Near, bool Far, bool OneColour>
       }
     }
     if (major == last) return;
-    if constexpr (!OneColour) {
-      colour = _mm_adds_epi16(colour, s.colourStep);
-      intensity = IntensityOf(colour);
+    if constexpr (!OneColor) {
+      color = _mm_adds_epi16(color, s.colorStep);
+      intensity = IntensityOf(color);
     }
     pos += s.step;
     major += majorStride;
@@ -160,8 +160,8 @@ template <bool Steep, bool Near, bool Far, bool OneColour>
 }
 
 template <bool Steep, bool Near, bool Far>
-[[gnu::always_inline]] inline void RunStretch(const Stretch& s, bool oneColour) {
-  if (oneColour) {
+[[gnu::always_inline]] inline void RunStretch(const Stretch& s, bool oneColor) {
+  if (oneColor) {
     RunStretch<Steep, Near, Far, true>(s);
   } else {
     RunStretch<Steep, Near, Far, false>(s);
@@ -171,19 +171,19 @@ template <bool Steep, bool Near, bool Far>
 // The stretch of samples begin..end-1 of a plan, begin < end.
 template <bool Steep>
 [[gnu::always_inline]] inline Stretch StretchOf(const LinePlan& plan, const FrameTarget& frame,
-                                                int32_t begin, int32_t end, bool oneColour) {
+                                                int32_t begin, int32_t end, bool oneColor) {
   const ptrdiff_t pitch = frame.pitch;
   const ptrdiff_t a = plan.first + begin;
   // Inside the frame a position fits 32 bits comfortably (at most 2^29).
   const ptrdiff_t pos = static_cast<ptrdiff_t>(plan.pos + static_cast<int64_t>(begin) * plan.step);
-  const __m128i colour = oneColour ? PlanLanes(plan.colour) : ColourAt(plan, begin);
+  const __m128i color = oneColor ? PlanLanes(plan.color) : ColorAt(plan, begin);
   return {frame.pixels + (Steep ? a * pitch : a),
           pitch,
           pos,
           plan.step,
           end - begin,
-          colour,
-          PlanLanes(plan.colourStep)};
+          color,
+          PlanLanes(plan.colorStep)};
 }
 
 // Runs samples begin..end-1, writing the near pixel, the far one or both.
@@ -191,9 +191,9 @@ template <bool Steep>
 template <bool Steep, bool Near, bool Far>
 [[gnu::always_inline]] inline void RunSamples(const LinePlan& plan, SampleRange range) {
   if (range.begin >= range.end) return;
-  const bool oneColour = HasOneColour(plan);
+  const bool oneColor = HasOneColor(plan);
   RunStretch<Steep, Near, Far>(
-      StretchOf<Steep>(plan, CurrentFrame, range.begin, range.end, oneColour), oneColour);
+      StretchOf<Steep>(plan, CurrentFrame, range.begin, range.end, oneColor), oneColor);
 }
 
 SampleRange Intersect(SampleRange a, SampleRange b) {
@@ -269,17 +269,17 @@ template <bool Steep>
     RunLineRowsSse2(plan, 0, frame.height);
     return;
   }
-  const bool oneColour = HasOneColour(plan);
-  RunStretch<Steep, true, true>(StretchOf<Steep>(plan, frame, 0, plan.count, oneColour), oneColour);
+  const bool oneColor = HasOneColor(plan);
+  RunStretch<Steep, true, true>(StretchOf<Steep>(plan, frame, 0, plan.count, oneColor), oneColor);
 }
 
 // A line that is clipped, or too large for the compact set-up, or that
 // has a pixel beyond the frame's minor range (one that ends on the last
 // column or row, or starts a rounding before the first): the plan, and the
 // rows of the whole frame where needed.
-[[gnu::noinline]] void DrawPlannedLine(__m128 ends, uint32_t colour0, uint32_t colour1) {
+[[gnu::noinline]] void DrawPlannedLine(__m128 ends, uint32_t color0, uint32_t color1) {
   LinePlan plan;
-  if (!lineplan::PlanPixelLine(ends, colour0, colour1, plan)) return;
+  if (!lineplan::PlanPixelLine(ends, color0, color1, plan)) return;
   if (plan.steep) {
     RunWholeLine<true>(plan);
   } else {
@@ -291,15 +291,15 @@ template <bool Steep>
 // positions fit a pointer's width on any target: at most 2^30 from 0, and
 // so is its last one, the sum of at most 2^15 steps of at most 2^15.
 template <bool Steep>
-[[gnu::always_inline]] inline void DrawCompactLine(__m128 ends, __m128d delta, uint32_t colour0,
-                                                   uint32_t colour1, const FrameTarget& frame) {
+[[gnu::always_inline]] inline void DrawCompactLine(__m128 ends, __m128d delta, uint32_t color0,
+                                                   uint32_t color1, const FrameTarget& frame) {
   lineplan::CompactLine line;
-  if (!lineplan::SetUpCompactLine<Steep>(ends, delta, colour0, colour1, line)) return;
+  if (!lineplan::SetUpCompactLine<Steep>(ends, delta, color0, color1, line)) return;
   const ptrdiff_t pos = line.pos;
   const ptrdiff_t lastPos = pos + static_cast<ptrdiff_t>(line.count - 1) * line.step;
   const ptrdiff_t inner = static_cast<ptrdiff_t>((Steep ? frame.width : frame.height) - 1) * 32768;
   if (!BothPixelsInside<ptrdiff_t>(pos, lastPos, 0, inner)) {
-    DrawPlannedLine(ends, colour0, colour1);
+    DrawPlannedLine(ends, color0, color1);
     return;
   }
   const ptrdiff_t pitch = frame.pitch;
@@ -309,14 +309,14 @@ template <bool Steep>
                         pos,
                         line.step,
                         line.count,
-                        _mm_unpacklo_epi64(line.colour, line.colour),
-                        _mm_unpacklo_epi64(line.colourStep, line.colourStep)};
-  RunStretch<Steep, true, true>(stretch, line.oneColour);
+                        _mm_unpacklo_epi64(line.color, line.color),
+                        _mm_unpacklo_epi64(line.colorStep, line.colorStep)};
+  RunStretch<Steep, true, true>(stretch, line.oneColor);
 }
 
 }  // namespace
 
-void DrawLineSse2(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
+void DrawLineSse2(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1) {
   const FrameTarget& frame = CurrentFrame;
   const __m128 scales = lineplan::FrameScales(frame);
   const __m128 max = lineplan::FrameMax(scales);
@@ -325,14 +325,14 @@ void DrawLineSse2(float x0, float y0, float x1, float y1, uint32_t colour0, uint
   // left to ask about its area.
   if (!lineplan::InsideCompactRange(ends, max) || frame.pixels == nullptr) {
     // Of the lines not inside, most miss the frame on one side.
-    if (!lineplan::MissesOnOneSide(ends, max)) DrawPlannedLine(ends, colour0, colour1);
+    if (!lineplan::MissesOnOneSide(ends, max)) DrawPlannedLine(ends, color0, color1);
     return;
   }
   const __m128d delta = lineplan::EndDeltas(ends);
   if (lineplan::IsSteep(delta)) {
-    DrawCompactLine<true>(ends, delta, colour0, colour1, frame);
+    DrawCompactLine<true>(ends, delta, color0, color1, frame);
   } else {
-    DrawCompactLine<false>(ends, delta, colour0, colour1, frame);
+    DrawCompactLine<false>(ends, delta, color0, color1, frame);
   }
 }
 

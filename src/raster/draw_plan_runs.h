@@ -19,16 +19,16 @@ namespace orvalune {
 void RunLineRowsSse2(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd);
 
 // Adds the pixels of the sprite that lie in rows rowBegin..rowEnd-1.
-void RunSpriteRowsSse2(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+void RunSpriteRowsSse2(const SpritePlan& plan, uint32_t color, SpriteHandle sprite,
                        int32_t rowBegin, int32_t rowEnd);
-void RunSpriteRowsAvx2(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+void RunSpriteRowsAvx2(const SpritePlan& plan, uint32_t color, SpriteHandle sprite,
                        int32_t rowBegin, int32_t rowEnd);
 
 // The loops of the SIMD level in use, or nullptr at the scalar level, which
 // has none; set with the fast primitives (SelectDrawKernels).
 struct PlanRunners {
   void (*lineRows)(const LinePlan& plan, int32_t rowBegin, int32_t rowEnd);
-  void (*spriteRows)(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t rowBegin,
+  void (*spriteRows)(const SpritePlan& plan, uint32_t color, SpriteHandle sprite, int32_t rowBegin,
                      int32_t rowEnd);
 };
 extern PlanRunners ChosenPlanRunners;
@@ -40,7 +40,7 @@ inline constexpr int32_t SmallSpriteColumns = 20;
 // The rows of a sprite of at most SmallSpriteColumns columns, in SSE2 at
 // both SIMD levels: the plan's rows jBegin..jEnd-1 (counted from its
 // first), jBegin < jEnd.
-void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
-                        int32_t jBegin, int32_t jEnd);
+void RunSmallSpriteRows(const SpritePlan& plan, uint32_t color, SpriteHandle sprite, int32_t jBegin,
+                        int32_t jEnd);
 
 }  // namespace orvalune

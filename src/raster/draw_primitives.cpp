@@ -59,12 +59,12 @@ namespace {
 [[maybe_unused]] const SimdLevel loadedLevel = SelectDrawKernels(ProcessSimdLevel());
 }  // namespace
 
-void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
-  installed.drawLine(x0, y0, x1, y1, colour0, colour1);
+void DrawLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1) {
+  installed.drawLine(x0, y0, x1, y1, color0, color1);
 }
 
-void DrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-  installed.drawSprite(cx, cy, size, colour, sprite);
+void DrawSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
+  installed.drawSprite(cx, cy, size, color, sprite);
 }
 
 DrawPrimitives SetDrawPrimitives(DrawPrimitives primitives) {

@@ -15,16 +15,16 @@
 namespace orvalune {
 
 // Adds a line from (x0, y0) to (x1, y1), normalised screen coordinates,
-// graded from colour0 to colour1, into CurrentFrame.
-void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1);
+// graded from color0 to color1, into CurrentFrame.
+void DrawLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1);
 
 // Adds sprite, tinted by colour, centred on (cx, cy) and size normalised
 // units across, into CurrentFrame.
-void DrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite);
+void DrawSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite);
 
 struct DrawPrimitives {
-  void (*drawLine)(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1);
-  void (*drawSprite)(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite);
+  void (*drawLine)(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1);
+  void (*drawSprite)(float cx, float cy, float size, uint32_t color, SpriteHandle sprite);
   // Whether a large frame may queue this table's calls and draw them band by
   // band (banded_drawing.h): only where the queued plans are run by these
   // very implementations.  A table that records calls or draws the

@@ -44,8 +44,8 @@ inline void AddFour(uint32_t* pixels, __m128i light) {
 
 // The colour's three channels in 16-bit lanes, twice; the top lane is 0
 // so the pixel's top byte receives nothing.
-inline __m128i TintLanes(uint32_t colour) {
-  const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour & 0x00FFFFFFu)),
+inline __m128i TintLanes(uint32_t color) {
+  const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color & 0x00FFFFFFu)),
                                          _mm_setzero_si128());
   return _mm_unpacklo_epi64(tint, tint);
 }
@@ -68,7 +68,7 @@ inline __m128i TexelColumns(__m128i u) {
 // read into locals first: the stores into the frame could otherwise be
 // taken to change the plan or the frame's record.
 template <int Groups>
-void RunGroupRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, int32_t jBegin,
+void RunGroupRows(const SpritePlan& plan, uint32_t color, SpriteHandle sprite, int32_t jBegin,
                   int32_t jEnd) {
   constexpr int32_t last = (Groups - 1) * 4;
   const FrameTarget& frame = CurrentFrame;
@@ -88,7 +88,7 @@ void RunGroupRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite, 
   }
   const __m128i lastLanes =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(FirstLanes + (4 - lastPixels)));
-  const __m128i tint = TintLanes(colour);
+  const __m128i tint = TintLanes(color);
 
   uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * vStep;
   uint32_t* row = frame.pixels + static_cast<ptrdiff_t>(plan.y0 + jBegin) * pitch + plan.x0;
@@ -132,9 +132,9 @@ constexpr auto GroupRowsByGroups =
 
 }  // namespace
 
-void RunSmallSpriteRows(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
-                        int32_t jBegin, int32_t jEnd) {
-  GroupRowsByGroups[(plan.columns - 1) >> 2](plan, colour, sprite, jBegin, jEnd);
+void RunSmallSpriteRows(const SpritePlan& plan, uint32_t color, SpriteHandle sprite, int32_t jBegin,
+                        int32_t jEnd) {
+  GroupRowsByGroups[(plan.columns - 1) >> 2](plan, color, sprite, jBegin, jEnd);
 }
 
 }  // namespace orvalune

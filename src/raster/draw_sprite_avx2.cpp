@@ -271,7 +271,7 @@ struct GroupRange {
 
 template <int Pieces>
 void RunGreyRowsAvx2(const GreyStrip& strip, const GreySelectors& s, const SpritePlan& plan,
-                     int32_t jBegin, int32_t jEnd, uint32_t colour, const TexelSpan* spans,
+                     int32_t jBegin, int32_t jEnd, uint32_t color, const TexelSpan* spans,
                      const uint8_t* grey) {
   const int32_t n = strip.n;
   // The pixels sampling a column below c: those whose coordinate lies
@@ -297,9 +297,9 @@ void RunGreyRowsAvx2(const GreyStrip& strip, const GreySelectors& s, const Sprit
     return n - g * ShuffleGroup < ShuffleGroup ? n - g * ShuffleGroup : ShuffleGroup;
   };
 
-  const __m256i tint[4] = {_mm256_set1_epi16(static_cast<int16_t>(colour & 0xFFu)),
-                           _mm256_set1_epi16(static_cast<int16_t>((colour >> 8) & 0xFFu)),
-                           _mm256_set1_epi16(static_cast<int16_t>((colour >> 16) & 0xFFu)),
+  const __m256i tint[4] = {_mm256_set1_epi16(static_cast<int16_t>(color & 0xFFu)),
+                           _mm256_set1_epi16(static_cast<int16_t>((color >> 8) & 0xFFu)),
+                           _mm256_set1_epi16(static_cast<int16_t>((color >> 16) & 0xFFu)),
                            _mm256_set1_epi16(static_cast<int16_t>(0xFF00))};
   const ptrdiff_t pitch = strip.pitch;
   uint32_t v = plan.vStart + static_cast<uint32_t>(jBegin) * plan.vStep;
@@ -377,10 +377,10 @@ constexpr GreyRowsRun GreyRowsByPieces[RowPieces] = {
     &RunGreyRowsAvx2<5>, &RunGreyRowsAvx2<6>, &RunGreyRowsAvx2<7>, &RunGreyRowsAvx2<8>};
 
 void RunGreyStripAvx2(const GreyStrip& strip, const SpritePlan& plan, int32_t jBegin, int32_t jEnd,
-                      uint32_t colour, const TexelSpan* spans, const uint8_t* grey) {
+                      uint32_t color, const TexelSpan* spans, const uint8_t* grey) {
   GreySelectors selectors;
   BuildGreySelectors(strip, selectors);
-  GreyRowsByPieces[selectors.pieces - 1](strip, selectors, plan, jBegin, jEnd, colour, spans, grey);
+  GreyRowsByPieces[selectors.pieces - 1](strip, selectors, plan, jBegin, jEnd, color, spans, grey);
 }
 
 // Rows this long or longer go through the eight-pixel adds.
@@ -402,23 +402,23 @@ struct Avx2Rows {
   }
   static const uint8_t* Grey(SpriteHandle sprite) { return GreyTexels(sprite); }
   static void DrawGreyStrip(const FrameTarget& frame, const SpritePlan& plan, int32_t strip,
-                            int32_t n, uint32_t u, int32_t jBegin, int32_t jEnd, uint32_t colour,
+                            int32_t n, uint32_t u, int32_t jBegin, int32_t jEnd, uint32_t color,
                             const TexelSpan* spans, const uint8_t* grey) {
     const GreyStrip greyStrip{frame.pixels + plan.x0 + strip,  frame.pitch, n,
                               frame.width - (plan.x0 + strip), u,           plan.uStep};
-    RunGreyStripAvx2(greyStrip, plan, jBegin, jEnd, colour, spans, grey);
+    RunGreyStripAvx2(greyStrip, plan, jBegin, jEnd, color, spans, grey);
   }
 };
 
 }  // namespace
 
-void RunSpriteRowsAvx2(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+void RunSpriteRowsAvx2(const SpritePlan& plan, uint32_t color, SpriteHandle sprite,
                        int32_t rowBegin, int32_t rowEnd) {
-  RunSpriteRowsWith<Avx2Rows>(plan, colour, sprite, rowBegin, rowEnd);
+  RunSpriteRowsWith<Avx2Rows>(plan, color, sprite, rowBegin, rowEnd);
 }
 
-void DrawSpriteAvx2(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-  DrawSpriteWith<Avx2Rows>(cx, cy, size, colour, sprite);
+void DrawSpriteAvx2(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
+  DrawSpriteWith<Avx2Rows>(cx, cy, size, color, sprite);
 }
 
 }  // namespace orvalune

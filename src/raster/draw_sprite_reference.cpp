@@ -8,7 +8,7 @@
 
 namespace orvalune {
 
-void ReferenceDrawSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
+void ReferenceDrawSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
   SpritePlan plan;
   if (!PlanSpriteScalar(cx, cy, size, plan)) return;
 
@@ -27,7 +27,7 @@ void ReferenceDrawSprite(float cx, float cy, float size, uint32_t colour, Sprite
       // by the byte in its own lane.
       for (int shift = 0; shift < 24; shift += 8) {
         const uint32_t t = (texel >> shift) & 0xFFu;
-        const uint32_t k = (colour >> shift) & 0xFFu;
+        const uint32_t k = (color >> shift) & 0xFFu;
         uint32_t sum = ((pixel >> shift) & 0xFFu) + ((t * k) >> 8);
         if (sum > 255u) sum = 255u;
         pixel = (pixel & ~(0xFFu << shift)) | (sum << shift);

@@ -23,13 +23,13 @@ struct Sse2Rows {
 
 }  // namespace
 
-void RunSpriteRowsSse2(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+void RunSpriteRowsSse2(const SpritePlan& plan, uint32_t color, SpriteHandle sprite,
                        int32_t rowBegin, int32_t rowEnd) {
-  RunSpriteRowsWith<Sse2Rows>(plan, colour, sprite, rowBegin, rowEnd);
+  RunSpriteRowsWith<Sse2Rows>(plan, color, sprite, rowBegin, rowEnd);
 }
 
-void DrawSpriteSse2(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-  DrawSpriteWith<Sse2Rows>(cx, cy, size, colour, sprite);
+void DrawSpriteSse2(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
+  DrawSpriteWith<Sse2Rows>(cx, cy, size, color, sprite);
 }
 
 }  // namespace orvalune

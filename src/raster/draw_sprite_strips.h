@@ -238,14 +238,14 @@ int32_t StripLength(uint32_t u, uint32_t step, int32_t n) {
 //   Rows::DrawGreyStrip(frame, plan, strip, n, u, jBegin, jEnd, colour,
 //                       spans, grey)             draws a rising strip whole
 template <typename Rows>
-[[gnu::noinline]] void RunSpriteStrips(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+[[gnu::noinline]] void RunSpriteStrips(const SpritePlan& plan, uint32_t color, SpriteHandle sprite,
                                        int32_t jBegin, int32_t jEnd) {
   const int64_t rows = jEnd - jBegin;
 
   const FrameTarget& frame = CurrentFrame;
   // The colour's three channels in 16-bit lanes, twice; the top lane is 0
   // so the pixel's top byte receives nothing.
-  const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour & 0x00FFFFFFu)),
+  const __m128i tint = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color & 0x00FFFFFFu)),
                                          _mm_setzero_si128());
   const __m128i tint2 = _mm_unpacklo_epi64(tint, tint);
 
@@ -273,7 +273,7 @@ template <typename Rows>
     // set draws those whole.
     const uint64_t uStart = u & (TexelWrap - 1);
     if (grey != nullptr && uStart + static_cast<uint64_t>(n - 1) * plan.uStep < TexelWrap) {
-      Rows::DrawGreyStrip(frame, plan, strip, n, u, jBegin, jEnd, colour, knownSpans, grey);
+      Rows::DrawGreyStrip(frame, plan, strip, n, u, jBegin, jEnd, color, knownSpans, grey);
       continue;
     }
     StripColumnsIndex index;
@@ -332,25 +332,25 @@ template <typename Rows>
 
 // The rows of a planned sprite that lie in the window rowBegin..rowEnd-1.
 template <typename Rows>
-void RunSpriteRowsWith(const SpritePlan& plan, uint32_t colour, SpriteHandle sprite,
+void RunSpriteRowsWith(const SpritePlan& plan, uint32_t color, SpriteHandle sprite,
                        int32_t rowBegin, int32_t rowEnd) {
   // The plan's rows that lie in the window.
   const int32_t jBegin = rowBegin > plan.y0 ? rowBegin - plan.y0 : 0;
   const int32_t jEnd = rowEnd - plan.y0 < plan.rows ? rowEnd - plan.y0 : plan.rows;
   if (jBegin >= jEnd) return;
   if (plan.columns <= SmallSpriteColumns) {
-    RunSmallSpriteRows(plan, colour, sprite, jBegin, jEnd);
+    RunSmallSpriteRows(plan, color, sprite, jBegin, jEnd);
   } else {
-    RunSpriteStrips<Rows>(plan, colour, sprite, jBegin, jEnd);
+    RunSpriteStrips<Rows>(plan, color, sprite, jBegin, jEnd);
   }
 }
 
 // DrawSprite with these strips.
 template <typename Rows>
-void DrawSpriteWith(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
+void DrawSpriteWith(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
   SpritePlan plan;
   if (!PlanSprite(cx, cy, size, plan)) return;
-  RunSpriteRowsWith<Rows>(plan, colour, sprite, 0, CurrentFrame.height);
+  RunSpriteRowsWith<Rows>(plan, color, sprite, 0, CurrentFrame.height);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(PickPaletteColor, PicksByFloorOfThreeStepsModThree) {
   }
 }
 
-TEST(BlendPalette, StepsHitThePaletteColoursOfTheirCycles) {
+TEST(BlendPalette, StepsHitThePaletteColorsOfTheirCycles) {
   // At the start of every step t = 0, so the blend is exactly the colour the
   // step leaves; the cycles' orders tell the helpers apart.
   struct Case {
@@ -64,7 +64,7 @@ TEST(BlendPalette, LinearBlendsMixByPositionInStep) {
   EXPECT_NEAR(three.b, 0.8 * 90 + 0.2 * 220, 1e-3);
 }
 
-TEST(BlendPalette, FourStepBlendsWeighBothColoursByOneAndAHalfTimesTheirShare) {
+TEST(BlendPalette, FourStepBlendsWeighBothColorsByOneAndAHalfTimesTheirShare) {
   const Palette primaries = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
   // Step 0 (palette[0] to palette[2]) at t = 0.25: 1 x P0 + 0.375 x P2.
   const ColorRGB quarter = BlendPalette4(primaries, 0.0625f);

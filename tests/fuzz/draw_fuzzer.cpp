@@ -65,16 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool line = (input.Take<uint8_t>() & 1u) != 0;
     const float a = input.AnyFloat(), b = input.AnyFloat(), c = input.AnyFloat();
     const float d = line ? input.AnyFloat() : 0.0f;
-    const uint32_t colour0 = input.Take<uint32_t>();
-    const uint32_t colour1 = input.Take<uint32_t>();
+    const uint32_t color0 = input.Take<uint32_t>();
+    const uint32_t color1 = input.Take<uint32_t>();
     const SpriteHandle sprite = sprites[input.Take<uint8_t>() % 3];
     for (GuardedFrame* frame : {&reference, &fast}) {
       SetDrawPrimitives(frame == &reference ? ReferencePrimitives : FastPrimitives);
       CurrentFrame.Set(frame->Pixels(), width, height, pitch);
       if (line) {
-        DrawLine(a, b, c, d, colour0, colour1);
+        DrawLine(a, b, c, d, color0, color1);
       } else {
-        DrawSprite(a, b, c, colour0, sprite);
+        DrawSprite(a, b, c, color0, sprite);
       }
     }
   }

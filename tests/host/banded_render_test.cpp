@@ -21,11 +21,11 @@ namespace {
 uint32_t virtualMillis = 1;
 uint32_t VirtualClock() { return virtualMillis; }
 
-void ForwardLine(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1) {
-  FastPrimitives.drawLine(x0, y0, x1, y1, colour0, colour1);
+void ForwardLine(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1) {
+  FastPrimitives.drawLine(x0, y0, x1, y1, color0, color1);
 }
-void ForwardSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-  FastPrimitives.drawSprite(cx, cy, size, colour, sprite);
+void ForwardSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
+  FastPrimitives.drawSprite(cx, cy, size, color, sprite);
 }
 
 constexpr uint32_t Padding = 0xA5C3E187u;

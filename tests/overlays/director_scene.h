@@ -23,12 +23,12 @@ namespace orvalune::testing {
 
 struct RecordedLine {
   float x0, y0, x1, y1;
-  uint32_t colour0, colour1;
+  uint32_t color0, color1;
 };
 
 struct RecordedSprite {
   float cx, cy, size;
-  uint32_t colour;
+  uint32_t color;
   SpriteHandle sprite;
 };
 
@@ -39,18 +39,18 @@ inline void RecordLine(float x0, float y0, float x1, float y1, uint32_t c0, uint
   recordedLines.push_back({x0, y0, x1, y1, c0, c1});
 }
 
-inline void RecordSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-  recordedSprites.push_back({cx, cy, size, colour, sprite});
+inline void RecordSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
+  recordedSprites.push_back({cx, cy, size, color, sprite});
 }
 
 // Cell (layer, row, column) holds red = 4 x row + 3, green = 4 x column + 3,
 // blue = 80 x layer + 40, so a colour names its cell.
-inline uint32_t CellColour(int layer, int row, int column) {
+inline uint32_t CellColor(int layer, int row, int column) {
   return static_cast<uint32_t>((4 * row + 3) << 16 | (4 * column + 3) << 8 | (80 * layer + 40));
 }
 
-inline int RowOf(uint32_t colour) { return static_cast<int>((colour >> 16 & 0xFF) - 3) / 4; }
-inline int ColumnOf(uint32_t colour) { return static_cast<int>((colour >> 8 & 0xFF) - 3) / 4; }
+inline int RowOf(uint32_t color) { return static_cast<int>((color >> 16 & 0xFF) - 3) / 4; }
+inline int ColumnOf(uint32_t color) { return static_cast<int>((color >> 8 & 0xFF) - 3) / 4; }
 
 class OverlayScene : public ::testing::Test {
  protected:
@@ -74,7 +74,7 @@ class OverlayScene : public ::testing::Test {
     for (int layer = 0; layer < ColorLayers; ++layer) {
       for (int row = 0; row < MeshRings; ++row) {
         for (int column = 0; column < MeshSlices; ++column) {
-          colors->At(layer, row, column) = CellColour(layer, row, column);
+          colors->At(layer, row, column) = CellColor(layer, row, column);
         }
       }
     }

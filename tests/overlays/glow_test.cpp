@@ -16,7 +16,7 @@
 namespace orvalune {
 namespace {
 
-using testing::CellColour;
+using testing::CellColor;
 using testing::ColumnOf;
 using testing::OverlayScene;
 using testing::recordedLines;
@@ -56,7 +56,7 @@ TEST_F(GlowTest, SparksDriftInwardFromTheWallAndFadeOnTheWay) {
     const Vec3 wall = Screen(1.0f, sparks->angle[e.spark], 0.2f);
     EXPECT_NEAR(s.cx, e.radiusFactor * wall.x, 2e-4 + 1e-3 * e.radiusFactor) << e.spark;
     EXPECT_NEAR(s.cy, e.radiusFactor * wall.y, 2e-4 + 1e-3 * e.radiusFactor) << e.spark;
-    EXPECT_EQ(s.colour, ScalePackedColor(CellColour(2, e.row, 30), e.brightness)) << e.spark;
+    EXPECT_EQ(s.color, ScalePackedColor(CellColor(2, e.row, 30), e.brightness)) << e.spark;
     EXPECT_EQ(s.sprite, GlowSprite);
     EXPECT_NEAR(s.size, ProjectedScale(wall.z) * 0.5, 1e-2 * s.size) << e.spark;
   }
@@ -70,7 +70,7 @@ TEST_F(GlowTest, ASparkWhoseRadiusRoundsUpToTheWallTakesTheLastRow) {
   sparks->flowPhase = 1e-9f;
   sparks->Draw(1.0f, Context(0.3f));
   ASSERT_FALSE(recordedSprites.empty());
-  EXPECT_EQ(recordedSprites[0].colour, ScalePackedColor(CellColour(2, 59, 30), 255));
+  EXPECT_EQ(recordedSprites[0].color, ScalePackedColor(CellColor(2, 59, 30), 255));
   const Vec3 wall = Screen(1.0f, sparks->angle[0], 0.2f);
   EXPECT_NEAR(recordedSprites[0].cx, wall.x, 1e-4);
   EXPECT_NEAR(recordedSprites[0].cy, wall.y, 1e-4);
@@ -87,12 +87,12 @@ TEST_F(GlowTest, OrbsTakeAThirdOfThePaletteEachAndDimTowardTheFarEnd) {
   ASSERT_EQ(recordedSprites.size(), static_cast<size_t>(2 * OrbCount));
   for (int i = 0; i < OrbCount; ++i) {
     const int paletteIndex = i <= 6 ? 0 : i <= 13 ? 1 : 2;
-    const uint32_t colour = ScalePackedColor(PackColor(palette.colors[paletteIndex]), 191);
+    const uint32_t color = ScalePackedColor(PackColor(palette.colors[paletteIndex]), 191);
     const testing::RecordedSprite& glow = recordedSprites[2 * i];
     const testing::RecordedSprite& star = recordedSprites[2 * i + 1];
-    EXPECT_EQ(glow.colour, colour) << i;
+    EXPECT_EQ(glow.color, color) << i;
     EXPECT_EQ(glow.sprite, GlowSprite);
-    EXPECT_EQ(star.colour, BrightestGrey(colour)) << i;
+    EXPECT_EQ(star.color, BrightestGrey(color)) << i;
     EXPECT_EQ(star.sprite, StarSprite);
     EXPECT_FLOAT_EQ(star.size, static_cast<float>(glow.size * 0.6));
     EXPECT_EQ(star.cx, glow.cx);
@@ -111,14 +111,14 @@ TEST_F(GlowTest, OrbsTakeAThirdOfThePaletteEachAndDimTowardTheFarEnd) {
   recordedSprites.clear();
   orbs->Draw(1.0f, Context(tp));
   ASSERT_FALSE(recordedSprites.empty());
-  EXPECT_EQ(recordedSprites[0].colour, ScalePackedColor(PackColor(palette.colors[0]), 2));
+  EXPECT_EQ(recordedSprites[0].color, ScalePackedColor(PackColor(palette.colors[0]), 2));
 
   for (float& offset : orbs->alongOffset) offset = 0.55f;
   orbs->machine.fade = 0.5f;
   recordedSprites.clear();
   orbs->Draw(1.0f, Context(tp));
   ASSERT_FALSE(recordedSprites.empty());
-  EXPECT_EQ(recordedSprites[0].colour, ScalePackedColor(PackColor(palette.colors[0]), 95));
+  EXPECT_EQ(recordedSprites[0].color, ScalePackedColor(PackColor(palette.colors[0]), 95));
 }
 
 TEST_F(GlowTest, CometTailsPointDownTheTunnelAndFadeToBlack) {
@@ -132,7 +132,7 @@ TEST_F(GlowTest, CometTailsPointDownTheTunnelAndFadeToBlack) {
   const uint32_t head = 0x00646464u;
   bool found = false;
   for (size_t n = 0; n < recordedSprites.size(); ++n) {
-    if (recordedSprites[n].colour != head) continue;
+    if (recordedSprites[n].color != head) continue;
     found = true;
     EXPECT_EQ(recordedSprites[n].sprite, GlowSprite);
   }
@@ -142,13 +142,13 @@ TEST_F(GlowTest, CometTailsPointDownTheTunnelAndFadeToBlack) {
   for (size_t n = 0; n + 1 < recordedLines.size(); ++n) {
     const testing::RecordedLine& first = recordedLines[n];
     const testing::RecordedLine& second = recordedLines[n + 1];
-    if (first.colour0 != head || first.colour1 != tail) continue;
+    if (first.color0 != head || first.color1 != tail) continue;
     ++tails;
     // Head to middle, then middle to the black end, deeper and deeper: on a
     // straight tube that is ever nearer the vanishing point.
     EXPECT_EQ(second.x0, first.x1);
-    EXPECT_EQ(second.colour0, tail);
-    EXPECT_EQ(second.colour1, 0u);
+    EXPECT_EQ(second.color0, tail);
+    EXPECT_EQ(second.color1, 0u);
     EXPECT_LT(ScreenRadius(first.x1, first.y1), ScreenRadius(first.x0, first.y0));
     EXPECT_LT(ScreenRadius(second.x1, second.y1), ScreenRadius(second.x0, second.y0));
   }
@@ -163,8 +163,8 @@ TEST_F(GlowTest, CometsAreBlackInTheFrameTheirTriggerStarts) {
   comets->Draw(1.0f, Context(0.4f));
   ASSERT_EQ(comets->machine.state, Rising);
   ASSERT_FALSE(recordedSprites.empty());
-  for (const testing::RecordedSprite& s : recordedSprites) EXPECT_EQ(s.colour, 0u);
-  for (const testing::RecordedLine& l : recordedLines) EXPECT_EQ(l.colour0 | l.colour1, 0u);
+  for (const testing::RecordedSprite& s : recordedSprites) EXPECT_EQ(s.color, 0u);
+  for (const testing::RecordedLine& l : recordedLines) EXPECT_EQ(l.color0 | l.color1, 0u);
 }
 
 TEST_F(GlowTest, HelixDotsPairUpAcrossTheTunnel) {
@@ -198,8 +198,8 @@ TEST_F(GlowTest, HelixDotsPairUpAcrossTheTunnel) {
   EXPECT_NEAR(recordedSprites[20].cx, 16.5 * 16.0 * std::cos(angle) / distance, 1e-4);
   EXPECT_NEAR(recordedSprites[20].cy, 21.945 * 16.0 * std::sin(angle) / distance, 1e-4);
   EXPECT_NEAR(recordedSprites[20].size, 16.5 / distance * 1.75, 1e-5);
-  EXPECT_EQ(recordedSprites[20].colour, ScalePackedColor(CellColour(0, 12, 10), 192));
-  EXPECT_EQ(recordedSprites[21].colour, ScalePackedColor(CellColour(0, 42, 10), 192));
+  EXPECT_EQ(recordedSprites[20].color, ScalePackedColor(CellColor(0, 12, 10), 192));
+  EXPECT_EQ(recordedSprites[21].color, ScalePackedColor(CellColor(0, 42, 10), 192));
 }
 
 TEST_F(GlowTest, HelixSweepsInFromTheFarEndAndOutPastTheViewer) {
@@ -228,7 +228,7 @@ TEST_F(GlowTest, HelixSweepsInFromTheFarEndAndOutPastTheViewer) {
     EXPECT_EQ(recordedSprites.size(), static_cast<size_t>(2 * (c.lastColumn - c.firstColumn + 1)))
         << "state " << c.state;
     std::set<int> columns;
-    for (const testing::RecordedSprite& s : recordedSprites) columns.insert(ColumnOf(s.colour));
+    for (const testing::RecordedSprite& s : recordedSprites) columns.insert(ColumnOf(s.color));
     if (columns.empty()) continue;
     EXPECT_EQ(*columns.begin(), c.firstColumn) << "state " << c.state;
     EXPECT_EQ(*columns.rbegin(), c.lastColumn) << "state " << c.state;

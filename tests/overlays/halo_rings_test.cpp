@@ -39,15 +39,15 @@ TEST_F(HaloRingsTest, PairsAreDimmedTo212_169_127_84) {
   Show(0.25f);
   ASSERT_EQ(recorder.lines().size(), static_cast<size_t>(kFirstRingLines + 4 * kPairLines));
   for (int n = 0; n < kFirstRingLines; ++n) {
-    EXPECT_EQ(recorder.lines()[n].colour0, 0x00303030u) << "first ring, greyed, not dimmed";
+    EXPECT_EQ(recorder.lines()[n].color0, 0x00303030u) << "first ring, greyed, not dimmed";
   }
   const int32_t brightness[] = {212, 169, 127, 84};
   for (int k = 0; k < 4; ++k) {
     const uint32_t expected = ScalePackedColor(0x00FFFFFFu, brightness[k]);
     for (int n = 0; n < kPairLines; ++n) {
       const RecordedLine& line = recorder.lines()[kFirstRingLines + k * kPairLines + n];
-      ASSERT_EQ(line.colour0, expected) << "pair " << k + 1 << ", line " << n;
-      ASSERT_EQ(line.colour1, expected) << "pair " << k + 1 << ", line " << n;
+      ASSERT_EQ(line.color0, expected) << "pair " << k + 1 << ", line " << n;
+      ASSERT_EQ(line.color1, expected) << "pair " << k + 1 << ", line " << n;
     }
   }
 }

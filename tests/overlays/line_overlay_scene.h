@@ -21,7 +21,7 @@ namespace orvalune {
 
 struct RecordedLine {
   float x0, y0, x1, y1;
-  uint32_t colour0, colour1;
+  uint32_t color0, color1;
 };
 
 // Installs itself as the drawing table while alive.

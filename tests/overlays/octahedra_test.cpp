@@ -9,7 +9,7 @@
 namespace orvalune {
 namespace {
 
-using testing::CellColour;
+using testing::CellColor;
 using testing::OverlayScene;
 using testing::recordedLines;
 
@@ -44,7 +44,7 @@ TEST_F(OctahedraTest, HoveringSquaresAreClosedAndCentredOnTheirPath) {
       const testing::RecordedLine& next = edges[(n + 1) % kLinesPerSquare];
       EXPECT_EQ(edges[n].x1, next.x0) << "square " << square << " edge " << n;
       EXPECT_EQ(edges[n].y1, next.y0);
-      EXPECT_EQ(edges[n].colour1, next.colour0);
+      EXPECT_EQ(edges[n].color1, next.color0);
     }
   }
 
@@ -58,7 +58,7 @@ TEST_F(OctahedraTest, HoveringSquaresAreClosedAndCentredOnTheirPath) {
   }
   // Its corner at angle 0 takes the colour of row 0 in the column of its
   // depth, frac(0.1 + 0.4 + 2) x 60 = 30, undimmed.
-  EXPECT_EQ(first[0].colour0, CellColour(0, 0, 30));
+  EXPECT_EQ(first[0].color0, CellColor(0, 0, 30));
 }
 
 TEST_F(OctahedraTest, AtTheEndOfAFlightOutTheTurnedSquaresGoBlackOffTheMesh) {
@@ -75,12 +75,12 @@ TEST_F(OctahedraTest, AtTheEndOfAFlightOutTheTurnedSquaresGoBlackOffTheMesh) {
   for (size_t k = 0; k < 3; ++k) {
     for (size_t square = 0; square < 3; ++square) {
       const testing::RecordedLine* edges = &recordedLines[(3 * k + square) * kLinesPerSquare];
-      for (size_t n : {0, 1, 2, 10, 11}) EXPECT_NE(edges[n].colour0, 0u) << k << square << n;
+      for (size_t n : {0, 1, 2, 10, 11}) EXPECT_NE(edges[n].color0, 0u) << k << square << n;
       for (size_t n : {4, 5, 6, 7, 8}) {
         if (square == 0) {
-          EXPECT_NE(edges[n].colour0, 0u) << k << square << n;
+          EXPECT_NE(edges[n].color0, 0u) << k << square << n;
         } else {
-          EXPECT_EQ(edges[n].colour0, 0u) << k << square << n;
+          EXPECT_EQ(edges[n].color0, 0u) << k << square << n;
         }
       }
     }

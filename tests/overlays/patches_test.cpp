@@ -98,10 +98,10 @@ TEST_F(GridPatchesTest, LightFallsOffAroundTheWanderingSpot) {
                  std::abs(p.coordinate - kLightCoordinate) * 9.6;
       e = e < 0.0 ? 0.0 : e;
       const double expected = white * static_cast<int>(e * (1.0 - p.along) * 255.0) / 256.0;
-      const uint32_t colour = line.colour0;
-      EXPECT_EQ(colour, (colour & 0xFFu) * 0x010101u) << "white light";
-      EXPECT_NEAR(static_cast<double>(colour & 0xFFu), expected, 1.0) << "line " << n;
-      if ((colour & 0xFFu) != 0) ++lit;
+      const uint32_t color = line.color0;
+      EXPECT_EQ(color, (color & 0xFFu) * 0x010101u) << "white light";
+      EXPECT_NEAR(static_cast<double>(color & 0xFFu), expected, 1.0) << "line " << n;
+      if ((color & 0xFFu) != 0) ++lit;
     }
     EXPECT_GT(lit, 0);
   }
@@ -113,7 +113,7 @@ TEST_F(GridPatchesTest, StartsBlackInTheFrameOfItsTriggerAndDrawsNothingWhileIdl
   scene.analyzer->peak[5] = 1.0f;
   patches.Draw(1.0f, scene.Context(kPhase));
   ASSERT_EQ(recorder.lines().size(), static_cast<size_t>(kPatches * kLinesPerPatch));
-  for (const RecordedLine& line : recorder.lines()) EXPECT_EQ(line.colour0 | line.colour1, 0u);
+  for (const RecordedLine& line : recorder.lines()) EXPECT_EQ(line.color0 | line.color1, 0u);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(ZigzagRailsTest, RailsZigzagOnlyAboveTheTrebleThreshold) {
 // Rail 7 stands at 7 x 0.05 turns: row 20 by the exact product, even when
 // the zigzag moves its points to rows 20.4 and 21.6.  Accent points (pairs
 // 0, 5, 10 and 15) are greyed; the fade scales everything by trunc(256 fade).
-TEST_F(ZigzagRailsTest, ColoursComeFromTheRowUnderTheRailWithGreyAccents) {
+TEST_F(ZigzagRailsTest, ColorsComeFromTheRowUnderTheRailWithGreyAccents) {
   scene.analyzer->peak[7] = 0.84f;
   for (const float fade : {1.0f, 0.5f}) {
     SCOPED_TRACE(fade);
@@ -88,7 +88,7 @@ TEST_F(ZigzagRailsTest, ColoursComeFromTheRowUnderTheRailWithGreyAccents) {
     for (int i = 0; i + 2 < 40; ++i) {  // the segments starting at points 0..37
       const RecordedLine& line = recorder.lines()[7 * kLinesPerRail + i];
       const bool isAccent = (i / 2) % 5 == 0;
-      EXPECT_EQ(line.colour0, isAccent ? accent : plain) << "point " << i;
+      EXPECT_EQ(line.color0, isAccent ? accent : plain) << "point " << i;
     }
   }
 }
@@ -113,8 +113,8 @@ TEST_F(ZigzagRailsTest, AColumnCoordinateRoundingUpToOneWrapsToColumnZero) {
     const double angle = PolarOf(line.x0, line.y0).angle;
     const int rail = static_cast<int>(MathFloor(angle / 0.05 + 0.5)) % kRails;
     const int expectedRed = railRows[rail] + 100;
-    EXPECT_EQ(static_cast<int>(line.colour0 >> 16), expectedRed) << "rail " << rail;
-    EXPECT_EQ(static_cast<int>(line.colour1 >> 16), expectedRed) << "rail " << rail;
+    EXPECT_EQ(static_cast<int>(line.color0 >> 16), expectedRed) << "rail " << rail;
+    EXPECT_EQ(static_cast<int>(line.color1 >> 16), expectedRed) << "rail " << rail;
   }
 }
 
@@ -123,7 +123,7 @@ TEST_F(ZigzagRailsTest, StartsBlackInTheFrameOfItsTriggerAndDrawsNothingWhileIdl
   EXPECT_TRUE(recorder.lines().empty());
   rails.Draw(1.0f, scene.Context(kPhase));
   ASSERT_EQ(recorder.lines().size(), static_cast<size_t>(kRails * kLinesPerRail));
-  for (const RecordedLine& line : recorder.lines()) EXPECT_EQ(line.colour0 | line.colour1, 0u);
+  for (const RecordedLine& line : recorder.lines()) EXPECT_EQ(line.color0 | line.color1, 0u);
 }
 
 }  // namespace

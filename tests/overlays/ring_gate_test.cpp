@@ -44,9 +44,9 @@ TEST_F(RingGateTest, SpokesTakeTheRowsOfTheExactProducts) {
   std::vector<int> nearRows;
   std::vector<int> farRows;
   for (const RecordedLine& line : recorder.lines()) {
-    if (line.colour0 != inner || line.colour1 == inner) continue;
-    if ((line.colour1 & ~kNearMark) == 0) nearRows.push_back(static_cast<int>(line.colour1) - 1);
-    if ((line.colour1 & ~kFarMark) == 0) farRows.push_back(static_cast<int>(line.colour1 >> 8) - 1);
+    if (line.color0 != inner || line.color1 == inner) continue;
+    if ((line.color1 & ~kNearMark) == 0) nearRows.push_back(static_cast<int>(line.color1) - 1);
+    if ((line.color1 & ~kFarMark) == 0) farRows.push_back(static_cast<int>(line.color1 >> 8) - 1);
   }
   const std::vector<int> expected = {0,  3,  6,  9,  12, 15, 18, 20, 24, 27,
                                      30, 33, 36, 39, 41, 45, 48, 51, 54, 56};
@@ -68,18 +68,18 @@ TEST_F(RingGateTest, DrawsTheNearThenTheFarLineOfEachSegment) {
   std::string drawn;
   std::vector<int> outerRows;
   for (const RecordedLine& line : recorder.lines()) {
-    if (marked(line.colour0, kNearMark) && marked(line.colour1, kNearMark)) {
+    if (marked(line.color0, kNearMark) && marked(line.color1, kNearMark)) {
       drawn += "oN ";
-      outerRows.push_back(static_cast<int>(line.colour0) - 1);
-    } else if (marked(line.colour0, kFarMark) && marked(line.colour1, kFarMark)) {
+      outerRows.push_back(static_cast<int>(line.color0) - 1);
+    } else if (marked(line.color0, kFarMark) && marked(line.color1, kFarMark)) {
       drawn += "oF ";
-      outerRows.push_back(static_cast<int>(line.colour0 >> 8) - 1);
-    } else if (line.colour0 == inner && line.colour1 == inner) {
+      outerRows.push_back(static_cast<int>(line.color0 >> 8) - 1);
+    } else if (line.color0 == inner && line.color1 == inner) {
       const char a = side(line.x0, line.y0);
       const char b = side(line.x1, line.y1);
       drawn += a == b ? std::string("i") + a + " " : std::string("s ");
-    } else if (line.colour0 == inner) {
-      drawn += marked(line.colour1, kNearMark) ? "pN " : "pF ";
+    } else if (line.color0 == inner) {
+      drawn += marked(line.color1, kNearMark) ? "pN " : "pF ";
     } else {
       drawn += "? ";
     }
@@ -129,12 +129,12 @@ TEST_F(RingGateTest, RingsAndSpokesLieOnTheWallAtColumnZero) {
     const ScreenPoint b{line.x1, line.y1};
     if (Distance(a, rimStart) < 1e-4 && Distance(b, rimNext) < 1e-4) {
       rimFound = true;
-      EXPECT_EQ(line.colour0, 1u);  // row 0 of column 0
-      EXPECT_EQ(line.colour1, 2u);  // row 1
+      EXPECT_EQ(line.color0, 1u);  // row 0 of column 0
+      EXPECT_EQ(line.color1, 2u);  // row 1
     }
     if (Distance(a, hub) < 1e-4 && Distance(b, rim) < 1e-4) {
       spokeFound = true;
-      EXPECT_EQ(line.colour1, 16u);  // row 15 of column 0
+      EXPECT_EQ(line.color1, 16u);  // row 15 of column 0
     }
   }
   EXPECT_TRUE(rimFound);
@@ -155,9 +155,9 @@ TEST_F(RingGateTest, AppearsAtTheWrapWithItsInnerPartsNearlyBlack) {
   int innerLines = 0;
   int rimLines = 0;
   for (const RecordedLine& line : recorder.lines()) {
-    if (line.colour0 == inner && line.colour1 == inner) ++innerLines;
-    const bool nearRim = (line.colour0 & ~kNearMark) == 0 && (line.colour1 & ~kNearMark) == 0;
-    const bool farRim = (line.colour0 & ~kFarMark) == 0 && (line.colour1 & ~kFarMark) == 0;
+    if (line.color0 == inner && line.color1 == inner) ++innerLines;
+    const bool nearRim = (line.color0 & ~kNearMark) == 0 && (line.color1 & ~kNearMark) == 0;
+    const bool farRim = (line.color0 & ~kFarMark) == 0 && (line.color1 & ~kFarMark) == 0;
     if (nearRim || farRim) ++rimLines;
   }
   EXPECT_EQ(innerLines, 40);  // two inner rings, no struts yet

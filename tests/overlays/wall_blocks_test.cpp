@@ -65,8 +65,8 @@ TEST_F(WallBlocksTest, BoxesRiseInwardByTheHeightOfTheirBandPeak) {
   const float tp = 0.1f;
   const int row = 16;
   struct Corner {
-    int row, column;              // where it stands
-    int colourRow, colourColumn;  // which layer-1 cell colours it
+    int row, column;            // where it stands
+    int colorRow, colorColumn;  // which layer-1 cell colours it
   };
   const Corner corners[] = {{16, 12, 16, 12}, {18, 12, 16, 14}, {16, 14, 18, 12}, {18, 14, 18, 14}};
   // The box leans along the wall's normal halfway between its side rows.
@@ -90,9 +90,9 @@ TEST_F(WallBlocksTest, BoxesRiseInwardByTheHeightOfTheirBandPeak) {
       const RecordedLine* edge = FindLine(recorder.lines(), base, top);
       ASSERT_NE(edge, nullptr) << "rising edge at row " << corner.row << ", column "
                                << corner.column;
-      const uint32_t cell = CornerCell(corner.colourRow, corner.colourColumn);
-      EXPECT_EQ(edge->colour0, ScalePackedColor(BrightestGrey(cell), 255));
-      EXPECT_EQ(edge->colour1, ScalePackedColor(cell, 255));
+      const uint32_t cell = CornerCell(corner.colorRow, corner.colorColumn);
+      EXPECT_EQ(edge->color0, ScalePackedColor(BrightestGrey(cell), 255));
+      EXPECT_EQ(edge->color1, ScalePackedColor(cell, 255));
     }
   }
 }
@@ -117,7 +117,7 @@ TEST_F(WallBlocksTest, DrawsEachBlocksLinesInTheirOrder) {
     SCOPED_TRACE(n);
     EXPECT_TRUE(Near(wall(walk[n][0], walk[n][1]), lines[n].x0, lines[n].y0));
     EXPECT_TRUE(Near(wall(walk[n + 1][0], walk[n + 1][1]), lines[n].x1, lines[n].y1));
-    EXPECT_EQ(lines[n].colour0, kOutlineGrey);
+    EXPECT_EQ(lines[n].color0, kOutlineGrey);
   }
   // Corners V0..V3 at (0, 0), (2, 0), (0, 2), (2, 2), coloured from the
   // cells (0, 0), (0, 2), (2, 0), (2, 2).
@@ -126,14 +126,14 @@ TEST_F(WallBlocksTest, DrawsEachBlocksLinesInTheirOrder) {
   for (int n = 0; n < 4; ++n) {
     SCOPED_TRACE(8 + n);
     EXPECT_TRUE(Near(wall(n % 2 * 2, n / 2 * 2), lines[8 + n].x0, lines[8 + n].y0));
-    EXPECT_EQ(lines[8 + n].colour0, ScalePackedColor(BrightestGrey(corner[n]), 255));
-    EXPECT_EQ(lines[8 + n].colour1, ScalePackedColor(corner[n], 255));
+    EXPECT_EQ(lines[8 + n].color0, ScalePackedColor(BrightestGrey(corner[n]), 255));
+    EXPECT_EQ(lines[8 + n].color1, ScalePackedColor(corner[n], 255));
   }
   const int top[4][2] = {{0, 1}, {0, 2}, {1, 3}, {2, 3}};
   for (int n = 0; n < 4; ++n) {
     SCOPED_TRACE(12 + n);
-    EXPECT_EQ(lines[12 + n].colour0, ScalePackedColor(corner[top[n][0]], 255));
-    EXPECT_EQ(lines[12 + n].colour1, ScalePackedColor(corner[top[n][1]], 255));
+    EXPECT_EQ(lines[12 + n].color0, ScalePackedColor(corner[top[n][0]], 255));
+    EXPECT_EQ(lines[12 + n].color1, ScalePackedColor(corner[top[n][1]], 255));
     EXPECT_EQ(lines[12 + n].x0, lines[8 + top[n][0]].x1);  // from the top of the rising edge
     EXPECT_EQ(lines[12 + n].x1, lines[8 + top[n][1]].x1);
   }
@@ -158,7 +158,7 @@ TEST_F(WallBlocksTest, OutlinesAvoidTheFarEndColumnAndBlockColumnsLeaveBeforeThe
     int outline = 0;
     int box = 0;
     for (const RecordedLine& line : recorder.lines()) {
-      const bool grey = line.colour0 == kOutlineGrey && line.colour1 == kOutlineGrey;
+      const bool grey = line.color0 == kOutlineGrey && line.color1 == kOutlineGrey;
       ++(grey ? outline : box);
     }
     EXPECT_EQ(outline, c.outlineLines);
@@ -174,8 +174,8 @@ TEST_F(WallBlocksTest, StartsBlackInTheFrameOfItsTriggerAndDrawsNothingWhileIdle
   EXPECT_EQ(blocks.machine.state, Rising);
   ASSERT_EQ(recorder.lines().size(), 400u);
   for (const RecordedLine& line : recorder.lines()) {
-    EXPECT_EQ(line.colour0, 0u);
-    EXPECT_EQ(line.colour1, 0u);
+    EXPECT_EQ(line.color0, 0u);
+    EXPECT_EQ(line.color1, 0u);
   }
 }
 
@@ -194,8 +194,8 @@ TEST_F(WallBlocksTest, MeshEdgeJoinsTwoVerticesOnTheWallInGrey) {
   EXPECT_LT(Distance(LineOverlayScene::Wall(1.0, 11 / 60.0, Frac(21 / 60.0 + 1.0 - tp)),
                      {line.x1, line.y1}),
             1e-4);
-  EXPECT_EQ(line.colour0, 0x00303030u);
-  EXPECT_EQ(line.colour1, 0x00606060u);
+  EXPECT_EQ(line.color0, 0x00303030u);
+  EXPECT_EQ(line.color1, 0x00606060u);
 
   recorder.Clear();
   DrawMeshEdge(scene.Context(tp), 10, 5, 0, 11, 6, 0, 128);

@@ -18,12 +18,12 @@ namespace orvalune::testing {
 
 struct LineCall {
   float x0, y0, x1, y1;
-  uint32_t colour0, colour1;
+  uint32_t color0, color1;
 };
 
 struct SpriteCall {
   float cx, cy, size;
-  uint32_t colour;
+  uint32_t color;
   SpriteHandle sprite;
 };
 
@@ -41,8 +41,8 @@ inline void RecordLine(float x0, float y0, float x1, float y1, uint32_t c0, uint
   CurrentLog().lines.push_back({x0, y0, x1, y1, c0, c1});
 }
 
-inline void RecordSprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-  CurrentLog().sprites.push_back({cx, cy, size, colour, sprite});
+inline void RecordSprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
+  CurrentLog().sprites.push_back({cx, cy, size, color, sprite});
 }
 
 // Installs the recorder for the lifetime of the object.
@@ -100,13 +100,13 @@ class MeshFixture {
   // Decodes a line drawn at level 255, checking that each end's colour
   // belongs to the vertex the end sits on.
   static Segment Decode(const LineCall& line) {
-    const Segment s{
-        static_cast<int>(line.y0), static_cast<int>(line.x0), static_cast<int>(line.colour0 >> 16),
-        static_cast<int>(line.y1), static_cast<int>(line.x1), static_cast<int>(line.colour1 >> 16)};
-    EXPECT_EQ((line.colour0 >> 8) & 0xFFu, static_cast<uint32_t>(s.rowA));
-    EXPECT_EQ(line.colour0 & 0xFFu, static_cast<uint32_t>(s.columnA));
-    EXPECT_EQ((line.colour1 >> 8) & 0xFFu, static_cast<uint32_t>(s.rowB));
-    EXPECT_EQ(line.colour1 & 0xFFu, static_cast<uint32_t>(s.columnB));
+    const Segment s{static_cast<int>(line.y0),           static_cast<int>(line.x0),
+                    static_cast<int>(line.color0 >> 16), static_cast<int>(line.y1),
+                    static_cast<int>(line.x1),           static_cast<int>(line.color1 >> 16)};
+    EXPECT_EQ((line.color0 >> 8) & 0xFFu, static_cast<uint32_t>(s.rowA));
+    EXPECT_EQ(line.color0 & 0xFFu, static_cast<uint32_t>(s.columnA));
+    EXPECT_EQ((line.color1 >> 8) & 0xFFu, static_cast<uint32_t>(s.rowB));
+    EXPECT_EQ(line.color1 & 0xFFu, static_cast<uint32_t>(s.columnB));
     return s;
   }
 

@@ -12,7 +12,7 @@ namespace {
 using testing::MeshFixture;
 using testing::RecordingPrimitives;
 
-TEST(PatternFrame, SegmentColoursAreScaledByTheLevel) {
+TEST(PatternFrame, SegmentColorsAreScaledByTheLevel) {
   MeshFixture mesh;
   mesh.colors.At(1, 4, 7) = 0x00FF8001u;
   mesh.colors.At(2, 5, 7) = 0x00FFFFFFu;
@@ -22,11 +22,11 @@ TEST(PatternFrame, SegmentColoursAreScaledByTheLevel) {
   }
   const auto lines = recorder.Take().lines;
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].colour0, 0x00FE7F00u);  // every non-zero byte drops by one
-  EXPECT_EQ(lines[0].colour1, 0x00FEFEFEu);
-  EXPECT_EQ(lines[1].colour0, 0x007F4000u);
-  EXPECT_EQ(lines[2].colour0, 0u);  // still issued, adding nothing
-  EXPECT_EQ(lines[2].colour1, 0u);
+  EXPECT_EQ(lines[0].color0, 0x00FE7F00u);  // every non-zero byte drops by one
+  EXPECT_EQ(lines[0].color1, 0x00FEFEFEu);
+  EXPECT_EQ(lines[1].color0, 0x007F4000u);
+  EXPECT_EQ(lines[2].color0, 0u);  // still issued, adding nothing
+  EXPECT_EQ(lines[2].color1, 0u);
   EXPECT_EQ(lines[0].x0, 7.0f);
   EXPECT_EQ(lines[0].y0, 4.0f);
   EXPECT_EQ(lines[0].y1, 5.0f);
@@ -64,7 +64,7 @@ TEST(PatternFrame, SpriteSizesFollowDepth) {
   ASSERT_FALSE(cells.empty());
   EXPECT_NEAR(cells[0].size, 2.514f, 0.0005f);
   EXPECT_EQ(cells[0].sprite, GlowSprite);
-  EXPECT_EQ(cells[0].colour >> 16, 2u);  // layer 2
+  EXPECT_EQ(cells[0].color >> 16, 2u);  // layer 2
   EXPECT_EQ(cells[0].cx, 1.0f);
   EXPECT_EQ(cells[0].cy, 1.0f);
 
@@ -72,7 +72,7 @@ TEST(PatternFrame, SpriteSizesFollowDepth) {
   const auto checks = recorder.Take().sprites;
   ASSERT_FALSE(checks.empty());
   EXPECT_NEAR(checks[0].size, 1.179f, 0.0005f);
-  EXPECT_EQ(checks[0].colour >> 16, 0u);
+  EXPECT_EQ(checks[0].color >> 16, 0u);
   ASSERT_GE(checks.size(), 31u);  // column 0: rows 0, 2, .., 58; column 1: row 1 first
   EXPECT_EQ(checks[29].cy, 58.0f);
   EXPECT_EQ(checks[30].cx, 1.0f);
@@ -84,10 +84,10 @@ TEST(PatternFrame, SpriteSizesFollowDepth) {
   ASSERT_GE(beacons.size(), 4u);
   EXPECT_NEAR(beacons[0].size, 3.457f, 0.0005f);
   EXPECT_EQ(beacons[0].sprite, GlowSprite);
-  EXPECT_EQ(beacons[0].colour >> 16, 2u);
+  EXPECT_EQ(beacons[0].color >> 16, 2u);
   EXPECT_NEAR(beacons[1].size, 1.1f, 0.0005f);
   EXPECT_EQ(beacons[1].sprite, DiscSprite);
-  EXPECT_EQ(beacons[1].colour >> 16, 0u);
+  EXPECT_EQ(beacons[1].color >> 16, 0u);
   EXPECT_EQ(beacons[2].cy, 3.0f);
 
   // Behind the projection centre the divisor is held at 0.001.
@@ -102,7 +102,7 @@ TEST(PatternFrame, SpritesAtLevelZeroAreIssuedBlack) {
   BeaconGrid.Draw(mesh.Inputs(0.2f, 0));
   const auto sprites = recorder.Take().sprites;
   ASSERT_EQ(sprites.size(), 600u);
-  for (const auto& sprite : sprites) EXPECT_EQ(sprite.colour, 0u);
+  for (const auto& sprite : sprites) EXPECT_EQ(sprite.color, 0u);
 }
 
 }  // namespace

@@ -55,11 +55,11 @@ void ExpectDraws(PatternSelector& selector, std::initializer_list<Shown> expecte
     const auto& a = drawn.lines[i];
     const auto& b = wanted.lines[i];
     ASSERT_TRUE(a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 &&
-                a.colour0 == b.colour0 && a.colour1 == b.colour1)
+                a.color0 == b.color0 && a.color1 == b.color1)
         << "line " << i;
   }
   for (size_t i = 0; i < drawn.sprites.size(); ++i) {
-    ASSERT_EQ(drawn.sprites[i].colour, wanted.sprites[i].colour) << "sprite " << i;
+    ASSERT_EQ(drawn.sprites[i].color, wanted.sprites[i].color) << "sprite " << i;
   }
 }
 

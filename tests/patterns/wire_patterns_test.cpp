@@ -312,9 +312,9 @@ std::vector<std::vector<uint32_t>> CallsOf(Draw draw) {
          CallLog().push_back({std::bit_cast<uint32_t>(x0), std::bit_cast<uint32_t>(y0),
                               std::bit_cast<uint32_t>(x1), std::bit_cast<uint32_t>(y1), c0, c1});
        },
-       [](float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
+       [](float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
          CallLog().push_back({std::bit_cast<uint32_t>(cx), std::bit_cast<uint32_t>(cy),
-                              std::bit_cast<uint32_t>(size), colour,
+                              std::bit_cast<uint32_t>(size), color,
                               sprite == GlowSprite   ? 1u
                               : sprite == DiscSprite ? 2u
                                                      : 3u});

@@ -80,7 +80,7 @@ class CaseRandom {
   }
   double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
   bool OneIn(int n) { return Int(0, n - 1) == 0; }
-  uint32_t Colour() {
+  uint32_t Color() {
     switch (Int(0, 3)) {
       case 0:
         return 0x00FFFFFFu;
@@ -156,7 +156,7 @@ float SpriteSizeFor(CaseRandom& r) {
 
 // A texture that is not grey, so lane-by-lane tinting is held to the
 // reference too.
-const uint32_t* ColouredTexture() {
+const uint32_t* ColoredTexture() {
   static const std::vector<uint32_t> texels = [] {
     std::vector<uint32_t> t(SpriteTexels);
     CaseRandom r(0xC0105ull);
@@ -220,15 +220,15 @@ uint32_t RunCase(Kind kind, uint64_t n, const DrawPrimitives& implementation, bo
       }
       // One colour end to end, as most of the mesh's wires are, keeps the
       // accumulators still: the fast line has a path of its own for that.
-      const uint32_t c0 = r.Colour();
-      const uint32_t c1 = r.OneIn(3) ? c0 : r.Colour();
+      const uint32_t c0 = r.Color();
+      const uint32_t c1 = r.OneIn(3) ? c0 : r.Color();
       primitives.drawLine(x0, y0, x1, y1, c0, c1);
     } else {
       const float cx = Coordinate(r, c.width), cy = Coordinate(r, c.height);
       const float size = SpriteSizeFor(r);
-      const uint32_t colour = r.Colour();
-      const SpriteHandle sprites[] = {GlowSprite, DiscSprite, StarSprite, ColouredTexture()};
-      primitives.drawSprite(cx, cy, size, colour, sprites[r.Int(0, 3)]);
+      const uint32_t color = r.Color();
+      const SpriteHandle sprites[] = {GlowSprite, DiscSprite, StarSprite, ColoredTexture()};
+      primitives.drawSprite(cx, cy, size, color, sprites[r.Int(0, 3)]);
     }
   }
   if (bandRows > 0) FinishBandedDrawing();
@@ -387,7 +387,7 @@ TEST(DrawDifferentialTest, PartlyDarkRowsWithWrappedColumns) {
       const float cy =
           static_cast<float>((top + pixels * 0.5 * Height / Width) / (Height * 0.5) - 1.0);
       const SpriteHandle sprite = sprites[(k + n) % 3];
-      const uint32_t colour = r.Colour();
+      const uint32_t color = r.Color();
       uint32_t reference = 0;
       bool referenceGuards = false;
       {
@@ -397,7 +397,7 @@ TEST(DrawDifferentialTest, PartlyDarkRowsWithWrappedColumns) {
           wrapped += ColumnsWrap(plan);
           acrossStrips += plan.columns > 512;
         }
-        ReferencePrimitives.drawSprite(cx, cy, size, colour, sprite);
+        ReferencePrimitives.drawSprite(cx, cy, size, color, sprite);
         referenceGuards = frame.GuardsIntact();
         reference = Crc32(frame.Buffer());
         lit += frame.CountNot(Background) > 0;
@@ -405,7 +405,7 @@ TEST(DrawDifferentialTest, PartlyDarkRowsWithWrappedColumns) {
       EXPECT_TRUE(referenceGuards);
       AtEveryLevel([&](SimdLevel level) {
         GuardedFrame frame(Width, Height, Width + 3, Background);
-        FastPrimitives.drawSprite(cx, cy, size, colour, sprite);
+        FastPrimitives.drawSprite(cx, cy, size, color, sprite);
         EXPECT_TRUE(Crc32(frame.Buffer()) == reference && frame.GuardsIntact())
             << "sprite " << (k + n) % 3 << " at (" << cx << ", " << cy << ") size " << size
             << " at " << SimdLevelName(level);

@@ -81,7 +81,7 @@ bool Inside(Point p, float maxX, float maxY) {
   return p.x >= 0.0f && p.x <= maxX && p.y >= 0.0f && p.y <= maxY;
 }
 
-bool Plan(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t colour1,
+bool Plan(float x0, float y0, float x1, float y1, uint32_t color0, uint32_t color1,
           LinePlan& plan) {
   const FrameTarget& frame = CurrentFrame;
   if (!frame.HasArea()) return false;
@@ -105,8 +105,8 @@ bool Plan(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t col
   if (a0 > a1) {
     const float a = a0, b = b0;
     a0 = a1, b0 = b1, a1 = a, b1 = b;
-    const uint32_t c = colour0;
-    colour0 = colour1, colour1 = c;
+    const uint32_t c = color0;
+    color0 = color1, color1 = c;
   }
   const int64_t startPixel = Trunc64(a0);
   const int64_t count = Trunc64(a1) - startPixel;
@@ -125,12 +125,12 @@ bool Plan(float x0, float y0, float x1, float y1, uint32_t colour0, uint32_t col
   plan.count = static_cast<int32_t>(last - plan.first + 1);
   plan.pos = pos + skip * plan.step;
   for (int lane = 0; lane < 3; ++lane) {
-    const int32_t c0 = static_cast<int32_t>((colour0 >> (8 * lane)) & 0xFFu);
-    const int32_t c1 = static_cast<int32_t>((colour1 >> (8 * lane)) & 0xFFu);
+    const int32_t c0 = static_cast<int32_t>((color0 >> (8 * lane)) & 0xFFu);
+    const int32_t c1 = static_cast<int32_t>((color1 >> (8 * lane)) & 0xFFu);
     const int16_t step = Saturate16(Trunc64((c1 - c0) * 128.0 * inv));
     const auto start = static_cast<int16_t>(c0 * 128 + Trunc64(step * static_cast<double>(lead)));
-    plan.colourStep[lane] = step;
-    plan.colour[lane] = skip == 0 ? start : Saturate16(start + skip * step);
+    plan.colorStep[lane] = step;
+    plan.color[lane] = skip == 0 ? start : Saturate16(start + skip * step);
   }
   return true;
 }
@@ -213,7 +213,7 @@ float Coordinate(CaseRandom& r, double pixel, int32_t pixels) {
   return r.OneIn(4) ? Nudge(r, v) : v;
 }
 
-uint32_t ColourFor(CaseRandom& r) {
+uint32_t ColorFor(CaseRandom& r) {
   switch (r.Int(0, 4)) {
     case 0:
       return 0x00FFFFFFu;
@@ -229,7 +229,7 @@ uint32_t ColourFor(CaseRandom& r) {
 struct PlanCase {
   FrameShape shape;
   float x0, y0, x1, y1;
-  uint32_t colour0, colour1;
+  uint32_t color0, color1;
 };
 
 PlanCase MakeCase(uint64_t n) {
@@ -287,14 +287,14 @@ PlanCase MakeCase(uint64_t n) {
   c.x1 = Coordinate(r, px1, w), c.y1 = Coordinate(r, py1, h);
   if (r.OneIn(16)) c.x1 = c.x0;  // exactly, nudges and all
   if (r.OneIn(16)) c.y1 = c.y0;
-  c.colour0 = ColourFor(r);
-  c.colour1 = ColourFor(r);
+  c.color0 = ColorFor(r);
+  c.color1 = ColorFor(r);
   switch (r.Int(0, 5)) {
     case 0:  // one colour all along, the top bytes alike or not
-      c.colour1 = c.colour0 ^ (r.OneIn(2) ? 0u : static_cast<uint32_t>(r.Next()) & 0xFF000000u);
+      c.color1 = c.color0 ^ (r.OneIn(2) ? 0u : static_cast<uint32_t>(r.Next()) & 0xFF000000u);
       break;
     case 1:  // one channel apart
-      c.colour1 = c.colour0 ^ (static_cast<uint32_t>(r.Int(1, 255)) << (8 * r.Int(0, 2)));
+      c.color1 = c.color0 ^ (static_cast<uint32_t>(r.Int(1, 255)) << (8 * r.Int(0, 2)));
       break;
     default:
       break;
@@ -303,8 +303,8 @@ PlanCase MakeCase(uint64_t n) {
 }
 
 bool SamePlan(const LinePlan& a, const LinePlan& b) {
-  for (int lane = 0; lane < ColourLanes; ++lane) {
-    if (a.colour[lane] != b.colour[lane] || a.colourStep[lane] != b.colourStep[lane]) {
+  for (int lane = 0; lane < ColorLanes; ++lane) {
+    if (a.color[lane] != b.color[lane] || a.colorStep[lane] != b.colorStep[lane]) {
       return false;
     }
   }
@@ -316,7 +316,7 @@ std::string Describe(const PlanCase& c) {
   char text[256];
   std::snprintf(text, sizeof text, "%d x %d, (%a, %a) -> (%a, %a), colours %08x %08x",
                 c.shape.width, c.shape.height, static_cast<double>(c.x0), static_cast<double>(c.y0),
-                static_cast<double>(c.x1), static_cast<double>(c.y1), c.colour0, c.colour1);
+                static_cast<double>(c.x1), static_cast<double>(c.y1), c.color0, c.color1);
   return text;
 }
 
@@ -324,9 +324,9 @@ std::string Describe(const LinePlan& p) {
   char text[256];
   std::snprintf(text, sizeof text,
                 "steep %d first %d count %d pos %lld step %d colour %d %d %d %d step %d %d %d %d",
-                p.steep, p.first, p.count, static_cast<long long>(p.pos), p.step, p.colour[0],
-                p.colour[1], p.colour[2], p.colour[3], p.colourStep[0], p.colourStep[1],
-                p.colourStep[2], p.colourStep[3]);
+                p.steep, p.first, p.count, static_cast<long long>(p.pos), p.step, p.color[0],
+                p.color[1], p.color[2], p.color[3], p.colorStep[0], p.colorStep[1], p.colorStep[2],
+                p.colorStep[3]);
   return text;
 }
 
@@ -369,12 +369,11 @@ TEST(LinePlanTest, EveryFieldMatchesTheStepwiseSetUp) {
     const PlanCase c = MakeCase(n);
     CurrentFrame.Set(&pixel, c.shape.width, c.shape.height, c.shape.width);
     LinePlan expected;
-    const bool expectedDrawn =
-        stepwise::Plan(c.x0, c.y0, c.x1, c.y1, c.colour0, c.colour1, expected);
+    const bool expectedDrawn = stepwise::Plan(c.x0, c.y0, c.x1, c.y1, c.color0, c.color1, expected);
     // The fast path's plan and the reference's plain one.
     for (const auto plan : {&PlanLine, &PlanLineScalar}) {
       LinePlan actual;
-      const bool actualDrawn = plan(c.x0, c.y0, c.x1, c.y1, c.colour0, c.colour1, actual);
+      const bool actualDrawn = plan(c.x0, c.y0, c.x1, c.y1, c.color0, c.color1, actual);
       // A line that draws nothing leaves the plan unspecified.
       const bool ok =
           expectedDrawn == actualDrawn && (!expectedDrawn || SamePlan(expected, actual));
@@ -391,7 +390,7 @@ TEST(LinePlanTest, EveryFieldMatchesTheStepwiseSetUp) {
     clipped += ends.Clipped();
     skipped += expected.first == 0;
     for (int lane = 0; lane < 3; ++lane) {
-      saturated += expected.colourStep[lane] == INT16_MAX || expected.colourStep[lane] == INT16_MIN;
+      saturated += expected.colorStep[lane] == INT16_MAX || expected.colorStep[lane] == INT16_MIN;
     }
     diagonal += ends.Diagonal();
     large += c.shape.width > 32768 || c.shape.height > 32768;

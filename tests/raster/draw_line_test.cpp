@@ -76,7 +76,7 @@ TEST_P(LineTest, EqualExtentsStepAlongX) {
   EXPECT_EQ(frame.CountNot(0), 20);
 }
 
-TEST_P(LineTest, GradientTruncatesItsStepAndFallsShortOfTheEndColour) {
+TEST_P(LineTest, GradientTruncatesItsStepAndFallsShortOfTheEndColor) {
   GuardedFrame frame(256, 128, 260);
   Line(frame, 0, 20, 100, 20, 0x00FF0000u, 0x000000FFu);
   EXPECT_EQ(frame.At(50, 20), 0x007F007Fu);
@@ -88,11 +88,11 @@ TEST_P(LineTest, GradientTruncatesItsStepAndFallsShortOfTheEndColour) {
   EXPECT_EQ(reversed.Buffer(), frame.Buffer());
 }
 
-TEST_P(LineTest, SubPixelLineSaturatesItsColourStep) {
+TEST_P(LineTest, SubPixelLineSaturatesItsColorStep) {
   // 10.875 -> 11.125 is a quarter pixel long: the 8.7 step of a full
   // channel swing is 255 x 128 x 4, beyond 16 bits.  Saturated to +-32767
   // (-32768), the one sample at column 11, an eighth of a pixel in, moves
-  // an eighth of that from colour0 instead of wrapping around.
+  // an eighth of that from color0 instead of wrapping around.
   struct Case {
     uint32_t c0, c1, expected;
   };
@@ -113,9 +113,9 @@ TEST_P(LineTest, SubPixelLineSaturatesItsColourStep) {
   }
 }
 
-TEST_P(LineTest, ClippedStartKeepsColour0AtTheFrameEdge) {
+TEST_P(LineTest, ClippedStartKeepsColor0AtTheFrameEdge) {
   GuardedFrame frame(256, 128, 260);
-  // Clipped to start at x = 0, where colour0 stays: column 1 is one step
+  // Clipped to start at x = 0, where color0 stays: column 1 is one step
   // (32640 / 100 = 326, i.e. 2) past black, not 20/120 of the way to white.
   Line(frame, -20, 20, 100, 20, 0x00000000u, White);
   EXPECT_EQ(frame.At(0, 20), 0u);

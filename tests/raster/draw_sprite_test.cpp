@@ -18,8 +18,8 @@ constexpr uint32_t White = 0x00FFFFFFu;
 class SpriteTest : public ::testing::TestWithParam<NamedPrimitives> {
  protected:
   void SetUp() override { rastertest::EnsureRasterTables(); }
-  void Sprite(float cx, float cy, float size, uint32_t colour, SpriteHandle sprite) {
-    GetParam().primitives->drawSprite(cx, cy, size, colour, sprite);
+  void Sprite(float cx, float cy, float size, uint32_t color, SpriteHandle sprite) {
+    GetParam().primitives->drawSprite(cx, cy, size, color, sprite);
   }
 };
 
@@ -80,12 +80,12 @@ TEST_P(SpriteTest, CornerSpriteDrawsItsLowerRightQuarter) {
 
 TEST_P(SpriteTest, DrawingTwiceDoublesUpToSaturation) {
   const float cx = 0.1f, cy = -0.2f, size = 0.7f;
-  const uint32_t colour = 0x00406080u;
+  const uint32_t color = 0x00406080u;
   GuardedFrame single(160, 120);
-  Sprite(cx, cy, size, colour, GlowSprite);
+  Sprite(cx, cy, size, color, GlowSprite);
   GuardedFrame doubled(160, 120);
-  Sprite(cx, cy, size, colour, GlowSprite);
-  Sprite(cx, cy, size, colour, GlowSprite);
+  Sprite(cx, cy, size, color, GlowSprite);
+  Sprite(cx, cy, size, color, GlowSprite);
   int lit = 0;
   for (int y = 0; y < 120; ++y) {
     for (int x = 0; x < 160; ++x) {

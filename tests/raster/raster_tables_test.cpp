@@ -33,7 +33,7 @@ TEST(RasterTables, CoverageAndScaleEntries) {
   }
 }
 
-TEST(RasterTables, ScalingAPackedColour) {
+TEST(RasterTables, ScalingAPackedColor) {
   rastertest::EnsureRasterTables();
   EXPECT_EQ(ScalePackedColor(0x00FFFFFFu, 256), 0x00FFFFFFu);
   EXPECT_EQ(ScalePackedColor(0x00FFFFFFu, 255), 0x00FEFEFEu);
@@ -43,15 +43,15 @@ TEST(RasterTables, ScalingAPackedColour) {
   EXPECT_EQ(ScalePackedColor(0x00FFFFFFu, -4), 0u);
   // Three bytes at once against the table byte by byte, over every level
   // the table has and beyond it on both sides.
-  for (uint32_t colour : {0x00FFFFFFu, 0x0000FF00u, 0x00FF00FFu, 0x00123456u, 0xFF80FF01u}) {
+  for (uint32_t color : {0x00FFFFFFu, 0x0000FF00u, 0x00FF00FFu, 0x00123456u, 0xFF80FF01u}) {
     for (int32_t level = -3; level <= 260; ++level) {
       const uint32_t factor = ScaleTable[level < 0 ? 0 : level > 256 ? 256 : level].lane[0];
       uint32_t expected = 0;
       for (int shift = 0; shift < 24; shift += 8) {
-        expected |= ((((colour >> shift) & 0xFFu) * factor) >> 8) << shift;
+        expected |= ((((color >> shift) & 0xFFu) * factor) >> 8) << shift;
       }
-      ASSERT_EQ(ScalePackedColor(colour, level), expected)
-          << std::hex << colour << std::dec << " at " << level;
+      ASSERT_EQ(ScalePackedColor(color, level), expected)
+          << std::hex << color << std::dec << " at " << level;
     }
   }
 }

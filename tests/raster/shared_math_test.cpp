@@ -50,7 +50,7 @@ TEST(HueWheel, SharpHoldsEachPrimaryForAQuarterOfItsSegment) {
   }
 }
 
-TEST(ColourArithmetic, PackClampAddScale) {
+TEST(ColorArithmetic, PackClampAddScale) {
   EXPECT_EQ(PackColor({300.7f, 128.9f, 0.2f}), 0x00FF8000u);
   EXPECT_EQ(PackColor({255.0f, 254.99f, 1.0f}), 0x00FFFE01u);
 
